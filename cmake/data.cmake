@@ -1,0 +1,39 @@
+# Installation data: copied into build/share/korale at build time, in the same
+# relative layout as an installation under a prefix (share/korale).
+set(KORALE_DATA_FILES
+  # file in data/          destination under share/korale
+  regras.rgr                som/difones/regras.rgr
+  portug.exc                som/difones/portug.exc
+  parlume.ini               parlume.ini
+  KORALE.INI                KORALE.INI
+)
+set(KORALE_DATA_OUTPUTS)
+list(LENGTH KORALE_DATA_FILES n)
+math(EXPR last "${n} - 1")
+foreach(i RANGE 0 ${last} 2)
+  math(EXPR j "${i} + 1")
+  list(GET KORALE_DATA_FILES ${i} src)
+  list(GET KORALE_DATA_FILES ${j} dst)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/data/${src})
+    add_custom_command(OUTPUT ${KORALE_SHARE_DIR}/${dst}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/data/${src} ${KORALE_SHARE_DIR}/${dst}
+      DEPENDS ${CMAKE_SOURCE_DIR}/data/${src} VERBATIM)
+    list(APPEND KORALE_DATA_OUTPUTS ${KORALE_SHARE_DIR}/${dst})
+  endif()
+endforeach()
+add_custom_target(korale_data ALL DEPENDS ${KORALE_DATA_OUTPUTS})
+add_dependencies(parlume korale_data)
+
+# The recorded words of the voice pack are made at build time.
+if(TARGET korale-voicegen)
+  file(GLOB VOICE_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/voice/*)
+  add_custom_command(OUTPUT ${KORALE_SHARE_DIR}/som/.voicepack
+    COMMAND korale-voicegen ${CMAKE_SOURCE_DIR}/data/voice ${KORALE_SHARE_DIR}/som
+    COMMAND ${CMAKE_COMMAND} -E touch ${KORALE_SHARE_DIR}/som/.voicepack
+    DEPENDS korale-voicegen ${VOICE_TABLES} VERBATIM)
+  add_custom_target(korale_voicepack ALL DEPENDS ${KORALE_SHARE_DIR}/som/.voicepack)
+  add_dependencies(parlume korale_voicepack)
+endif()
+
+install(TARGETS parlume parlume-tool RUNTIME DESTINATION bin)
+install(DIRECTORY ${KORALE_SHARE_DIR}/ DESTINATION share/korale)

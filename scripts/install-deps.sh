@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Parlume needs to build, run and test, only those
+# that are missing. Runs apt-get update at most once. Safe to run again.
+set -euo pipefail
+
+packages=(
+  # toolchain and test libraries
+  build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  # libraries the program links
+  libssl-dev libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
+  libespeak-ng-dev espeak-ng-data espeak-ng libspeechd-dev
+  # fonts for the window view, the talking browser, desktop handlers
+  fonts-dejavu-core lynx xdg-utils
+  # test and measurement tools: terminal and window views, certificates,
+  # the peer programs benchmarks compare with, the Portuguese word list
+  tmux xvfb x11-apps imagemagick openssl curl libxml2-dev wbrazilian
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null 2>&1; then
+  sudo=(sudo)
+else
+  echo "Parlume needs these Debian packages; please install them as root:" >&2
+  echo "  apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

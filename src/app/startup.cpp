@@ -1,0 +1,52 @@
+// Start-up and shutdown. The order is fixed: the title before any text, the
+// greeting and version before the network check, the index path last.
+#include "app/startup.h"
+
+#include "app/messages.h"
+#include "console/console.h"
+#include "console/settings.h"
+#include "console/speech.h"
+#include "net/sockets.h"
+#include "platform/platform.h"
+
+namespace parlume {
+
+std::string indexFilePath;
+
+namespace {
+
+constexpr const char* kVersion = "1.1";
+
+std::string SettingOr(const char* key, const std::string& fallback) {
+  std::string value = korale::ReadSetting("PARLUME", key);
+  return value.empty() ? fallback : value;
+}
+
+}  // namespace
+
+void StartUp() {
+  korale::ConsoleClear();
+  korale::ConsoleSetTitle("Parlume");
+  std::string sound_directory = SettingOr("DIRPARLUME", korale::KoraleRoot() + "/som/parlume");
+  korale::StartSpeech(0, sound_directory);
+  korale::ConsoleBackColor(1);
+  SpeakMessage("PLINIC", 0);
+  korale::WriteLineAndSpeak(kVersion);
+  korale::ConsoleBackColor(0);
+  korale::WriteLine();
+  if (!StartNetwork()) {
+    SpeakMessage("PLNAOCON", 1);
+    SpeakMessage("PLPROCAN", 1);
+    korale::EndSpeech();
+    korale::ProgramExit(0);
+  }
+  indexFilePath = SettingOr("DIRINDICE", korale::UserDirectory() + "/parlume.ini");
+}
+
+void ShutDown() {
+  StopNetwork();
+  SpeakMessage("PLFIM", 1);
+  korale::EndSpeech();
+}
+
+}  // namespace parlume

@@ -1,0 +1,43 @@
+// The speech service: every word the program says goes through it. Text is
+// read aloud, recorded words and messages are played, characters are named,
+// and everything stops at once when a key waits in the key queue.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korale {
+
+// Reads the speech settings and starts the engines; ends the program when the
+// built-in synthesizer cannot start.
+void StartSpeech(int speed, const std::string& sound_directory);
+void EndSpeech();
+
+void Speak(std::string_view text);
+void WriteAndSpeak(std::string_view text);
+void WriteLineAndSpeak(std::string_view text);
+
+bool SpeechBusy();
+void WaitPendingSpeech();
+void StopSpeech();
+
+bool RecordedSoundExists(std::string_view name);
+void PlayRecordedSound(std::string_view name);
+void PlayCharacterSound(int code);
+void SpellText(std::string_view text);
+void PlayClick();
+void PlayBeep();
+void PlayTouchTones(std::string_view text);
+void SpeechPause(int milliseconds);
+
+std::string UpperCaseLatin1(std::string_view text);
+std::string FoldToPlainCapitals(std::string_view text);
+
+// The state other modules read: the speed row, the directories, the editor's
+// echo switch.
+int SpeechSpeed();
+const std::string& SoundDirectory();
+const std::string& LettersDirectory();
+extern bool echoTypedCharacters;
+
+}  // namespace korale

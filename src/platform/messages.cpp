@@ -1,0 +1,121 @@
+// The message queue that stands for the Windows one. The program has one
+// thread and handles messages only inside its waits; the audio thread posts
+// "buffer done" here. A wait blocks in the current view, which turns the user's
+// input into messages, until something is queued: no busy spinning.
+#include "platform/platform.h"
+#include "platform/view_support.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+namespace korale {
+
+namespace {
+
+std::mutex queueMutex;
+std::deque<Message> queue;
+int wakeFd = -1;
+const View* currentView = &headlessView;
+bool keyWait = false;
+
+bool QueueEmpty() {
+  std::lock_guard<std::mutex> lock(queueMutex);
+  return queue.empty();
+}
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now()).count();
+  if (left <= 0) return 0;
+  // Round up so the wait never returns just short of the deadline.
+  return static_cast<int>(left) + 1;
+}
+
+}  // namespace
+
+int MessageWakeDescriptor() {
+  static std::once_flag once;
+  std::call_once(once, [] { wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); });
+  return wakeFd;
+}
+
+void DrainMessageWake() {
+  uint64_t count;
+  while (read(MessageWakeDescriptor(), &count, sizeof count) > 0) {}
+}
+
+void PostMessage(const Message& message) {
+  {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    queue.push_back(message);
+  }
+  uint64_t one = 1;
+  ssize_t ignored = write(MessageWakeDescriptor(), &one, sizeof one);
+  (void)ignored;
+  currentView->wake();
+}
+
+bool PeekMessage(Message& message) {
+  std::lock_guard<std::mutex> lock(queueMutex);
+  if (queue.empty()) return false;
+  message = queue.front();
+  queue.pop_front();
+  return true;
+}
+
+// A wake left over from messages already taken must not end a wait: clear it,
+// then look at the queue once more before blocking.
+void WaitMessage() {
+  while (QueueEmpty()) {
+    DrainMessageWake();
+    if (QueueEmpty()) currentView->wait_input(-1);
+  }
+}
+
+void WaitMessageUntil(std::chrono::steady_clock::time_point deadline) {
+  while (QueueEmpty()) {
+    int left = MillisecondsUntil(deadline);
+    if (left == 0) return;
+    DrainMessageWake();
+    if (QueueEmpty()) currentView->wait_input(left);
+  }
+}
+
+void SleepMilliseconds(int milliseconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  // Input keeps arriving as queued messages; they are handled after the sleep.
+  for (int left; (left = MillisecondsUntil(deadline)) > 0;) {
+    DrainMessageWake();
+    currentView->wait_input(left);
+  }
+}
+
+const View& ChooseView(const std::string& interface_setting) {
+  const char* forced = std::getenv("KORALE_VIEW");
+  std::string choice = forced && *forced ? forced : "";
+  if (choice.empty()) {
+    std::string setting = FoldCase(interface_setting);
+    if (setting == "TERMINAL") choice = "terminal";
+    else if (setting == "JANELA") choice = "window";
+  }
+  if (choice.empty()) {
+    if (isatty(STDIN_FILENO)) choice = "terminal";
+    else if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) choice = "window";
+    else choice = "headless";
+  }
+  if (choice == "terminal") return terminalView;
+  if (choice == "window" || choice == "janela") return windowView;
+  return headlessView;
+}
+
+const View& CurrentView() { return *currentView; }
+void SetCurrentView(const View& view) { currentView = &view; }
+
+void SetKeyWait(bool waiting) { keyWait = waiting; }
+bool KeyWaitActive() { return keyWait; }
+
+}  // namespace korale

@@ -1,0 +1,69 @@
+// Where things live on Linux: the user directory stands for the Windows
+// directory, the KORALE root for "c:\korsys", and the start directory is
+// recorded once before any settings lookup.
+#include "platform/platform.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace korale {
+
+namespace {
+
+std::string& StartDirectoryStorage() {
+  static std::string directory;
+  return directory;
+}
+
+std::string ExecutableDirectory() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  std::string path(buffer, static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string UserDirectory() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg) return std::string(xdg) + "/korale";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.config/korale";
+}
+
+std::string KoraleRoot() {
+  const char* root = std::getenv("KORALE_ROOT");
+  if (root && *root) return root;
+  std::string share = ExecutableDirectory() + "/../share/korale";
+  char resolved[PATH_MAX];
+  return realpath(share.c_str(), resolved) ? std::string(resolved) : share;
+}
+
+void RecordStartDirectory() {
+  char buffer[PATH_MAX];
+  std::string dir = getcwd(buffer, sizeof buffer) ? buffer : ".";
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  StartDirectoryStorage() = dir;
+}
+
+const std::string& StartDirectory() {
+  if (StartDirectoryStorage().empty()) RecordStartDirectory();
+  return StartDirectoryStorage();
+}
+
+std::string TemporaryDirectory() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace korale
