@@ -83,6 +83,8 @@ struct WindowSetup {
 
 WindowSetup ReadWindowSettings() {
   WindowSetup setup;
+  for (int code = 0; code < 16; ++code) ColourTable[code] = static_cast<uint8_t>(code);
+  coloursChangeable = true;
   if (auto v = VideoValue("VIDEO", "TABCORES", "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15")) ParseColourTable(*v);
   if (auto v = VideoValue("VIDEO", "CORESFIXAS", "N")) coloursChangeable = !FirstLetterYes(*v);
   if (auto v = VideoValue("VIDEO", "LENTO", "N")) setup.view.slow_scroll = FirstLetterYes(*v);

@@ -169,10 +169,25 @@ void TraceOpen();
 bool TraceEnabled();
 void Trace(std::string_view event, std::string_view cp1252_text = {});
 
+// Tests keep the trace in memory instead of a file.
+void TraceToMemory(bool on);
+std::vector<std::string> TakeTrace();
+
 // ---- Process -----------------------------------------------------------------------
 
 // Procedures run at program exit, last registered first.
 void AtProgramExit(void (*procedure)());
 [[noreturn]] void ProgramExit(int code);
+// Tests that run the console in their own process end a run by throwing from
+// this hook (it must not return); the exit procedures do not run then.
+void SetProgramExitHook(void (*hook)(int code));
+
+// ---- The headless view, for tests in the same process ------------------------------
+
+// Replaces the pending scripted keys (the key script syntax of KORALE_KEYS).
+void HeadlessSetScript(std::string_view utf8_script);
+bool HeadlessScriptDone();
+// The 25 rows of the grid in UTF-8, trailing blanks removed.
+std::vector<std::string> HeadlessScreenRows();
 
 }  // namespace korale

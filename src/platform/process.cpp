@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace korale {
 
@@ -17,13 +18,19 @@ std::vector<void (*)()>& ExitProcedures() {
 }
 
 FILE* traceFile = nullptr;
+bool traceInMemory = false;
+std::vector<std::string> traceLines;
 std::mutex traceMutex;
+void (*exitHook)(int) = nullptr;
 
 }  // namespace
 
 void AtProgramExit(void (*procedure)()) { ExitProcedures().push_back(procedure); }
 
+void SetProgramExitHook(void (*hook)(int code)) { exitHook = hook; }
+
 void ProgramExit(int code) {
+  if (exitHook) exitHook(code);
   static bool exiting = false;
   if (!exiting) {
     exiting = true;
@@ -45,10 +52,21 @@ void TraceOpen() {
   traceFile = std::fopen(path, "w");
 }
 
-bool TraceEnabled() { return traceFile != nullptr; }
+bool TraceEnabled() { return traceFile != nullptr || traceInMemory; }
+
+void TraceToMemory(bool on) {
+  std::lock_guard<std::mutex> lock(traceMutex);
+  traceInMemory = on;
+  traceLines.clear();
+}
+
+std::vector<std::string> TakeTrace() {
+  std::lock_guard<std::mutex> lock(traceMutex);
+  return std::exchange(traceLines, {});
+}
 
 void Trace(std::string_view event, std::string_view cp1252_text) {
-  if (!traceFile) return;
+  if (!TraceEnabled()) return;
   std::lock_guard<std::mutex> lock(traceMutex);
   std::string line(event);
   if (!cp1252_text.empty()) {
@@ -58,6 +76,8 @@ void Trace(std::string_view event, std::string_view cp1252_text) {
     for (char& c : text) if (c == '\n' || c == '\r') c = ' ';
     line += text;
   }
+  if (traceInMemory) traceLines.push_back(line);
+  if (!traceFile) return;
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), traceFile);
   std::fflush(traceFile);

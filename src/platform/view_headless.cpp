@@ -120,16 +120,11 @@ void DumpScreen() {
   if (!path || !*path || !screen) return;
   FILE* out = std::fopen(path, "w");
   if (!out) return;
-  for (int row = 0; row < ScreenModel::rows; ++row) {
-    std::string line(reinterpret_cast<const char*>(screen->chars[row]), ScreenModel::columns);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    std::string utf8 = Cp1252ToUtf8(line) + "\n";
-    std::fwrite(utf8.data(), 1, utf8.size(), out);
-  }
+  for (const std::string& row : HeadlessScreenRows()) std::fprintf(out, "%s\n", row.c_str());
   std::fclose(out);
 }
 
-void Close() { DumpScreen(); screen = nullptr; }
+void Close() { DumpScreen(); }
 
 void WaitInput(int timeout_ms) {
   if (!closed && !script.empty() && (script.front().now || KeyWaitActive())) {
@@ -151,6 +146,25 @@ bool CopyText(const std::string& text) { clipboard = text; return true; }
 std::optional<std::string> PasteText() { return clipboard; }
 
 }  // namespace
+
+void HeadlessSetScript(std::string_view utf8_script) {
+  script.clear();
+  closed = false;
+  ParseScript(std::string(utf8_script));
+}
+
+bool HeadlessScriptDone() { return script.empty(); }
+
+std::vector<std::string> HeadlessScreenRows() {
+  std::vector<std::string> rows;
+  if (!screen) return rows;
+  for (int row = 0; row < ScreenModel::rows; ++row) {
+    std::string line(reinterpret_cast<const char*>(screen->chars[row]), ScreenModel::columns);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    rows.push_back(Cp1252ToUtf8(line));
+  }
+  return rows;
+}
 
 const View headlessView = {
   .name = "headless",

@@ -1,0 +1,110 @@
+#include "test_support.h"
+
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/console.h"
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace testing_support {
+
+namespace {
+
+[[noreturn]] void ThrowExit(int code) { throw ProgramExited{code}; }
+
+}  // namespace
+
+void ConsoleTest::SetUp() {
+  char pattern[] = "/tmp/korale-test-XXXXXX";
+  root_ = mkdtemp(pattern);
+  std::filesystem::create_directories(UserDir());
+  setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+  setenv("KORALE_VIEW", "headless", 1);
+  setenv("KORALE_AUDIO", "null", 1);
+  unsetenv("KORALE_KEYS");
+  unsetenv("KORALE_TRACE");
+  std::filesystem::current_path(root_);
+  korale::RecordStartDirectory();
+  korale::SetProgramExitHook(ThrowExit);
+  korale::TraceToMemory(true);
+  // Each test starts with a new window that reads the test's settings.
+  if (korale::ConsoleWindowExists()) {
+    try {
+      korale::ConsoleClose();
+    } catch (const ProgramExited&) {
+    }
+  }
+}
+
+void ConsoleTest::TearDown() {
+  korale::TraceToMemory(false);
+  std::filesystem::current_path("/");
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+void ConsoleTest::WriteFile(const std::string& path, const std::string& text, bool cp1252) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << (cp1252 ? korale::Utf8ToCp1252(text) : text);
+}
+
+int ConsoleTest::Run(const std::string& keys, const std::function<void()>& body) {
+  korale::HeadlessSetScript(keys);
+  korale::TakeTrace();
+  int code = -1;
+  try {
+    body();
+  } catch (const ProgramExited& exited) {
+    code = exited.code;
+  }
+  heard_ = korale::TakeTrace();
+  return code;
+}
+
+std::vector<std::string> ConsoleTest::Screen() const { return korale::HeadlessScreenRows(); }
+
+std::string ConsoleTest::Row(int row) const {
+  std::vector<std::string> rows = Screen();
+  return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : std::string();
+}
+
+int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+  for (const std::string& e : env) environment.push_back(e);
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadText(path));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace testing_support

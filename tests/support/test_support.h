@@ -1,0 +1,54 @@
+// What the tests of the talking console and of the program share: a private
+// user directory, the console run in the test's own process on the headless
+// view, and the screen and trace read back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Thrown by the program-exit hook, so a run that ends the program unwinds
+// back into the test.
+struct ProgramExited {
+  int code;
+};
+
+// A fresh temporary directory used as the user directory (XDG_CONFIG_HOME/korale)
+// and as the start directory. Removed at the end of the test.
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The user directory's path (where KORALE.INI and the index live).
+  std::string UserDir() const { return root_ + "/config/korale"; }
+  const std::string& Root() const { return root_; }
+  // Writes a file (UTF-8 text converted to Windows-1252 when `cp1252` is true).
+  void WriteFile(const std::string& path, const std::string& text, bool cp1252 = true);
+  void WriteSettings(const std::string& utf8_ini) { WriteFile(UserDir() + "/KORALE.INI", utf8_ini); }
+
+  // Runs `body` with the key script; the trace is recorded from the start.
+  // Returns the exit code when the program ended (the script ran out and the
+  // window closed, or an exit), -1 when `body` returned.
+  int Run(const std::string& keys, const std::function<void()>& body);
+
+  // What the user saw and heard.
+  std::vector<std::string> Screen() const;
+  std::string Row(int row) const;  // 1-based
+  std::vector<std::string> Heard() const { return heard_; }
+
+ private:
+  std::string root_;
+  std::vector<std::string> heard_;
+};
+
+// Runs a program and waits for it; returns its exit code.
+int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+std::string ReadText(const std::string& path);
+std::vector<std::string> ReadLines(const std::string& path);
+
+}  // namespace testing_support
