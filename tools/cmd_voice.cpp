@@ -1,6 +1,5 @@
 // parlume-tool commands of the voice subsystem: not built yet.
 #include "tools/commands.h"
 
-int CommandPhonemes(const Arguments&) { return NotBuiltYet("phonemes"); }
 int CommandWords(const Arguments&) { return NotBuiltYet("words"); }
 int CommandSay(const Arguments&) { return NotBuiltYet("say"); }
