@@ -129,7 +129,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view contents) {
-  std::string temp = path + ".tmpXXXXXX";
+  size_t slash = path.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/.korale-XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return false;
   struct stat st;

@@ -49,6 +49,8 @@ class ConsoleTest : public ::testing::Test {
 // Runs a program and waits for it; returns its exit code.
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 std::string ReadText(const std::string& path);
+// Writes bytes as they are.
+void WriteFileTo(const std::string& path, const std::string& bytes);
 std::vector<std::string> ReadLines(const std::string& path);
 
 }  // namespace testing_support

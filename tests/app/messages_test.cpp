@@ -1,0 +1,85 @@
+#include "app/messages.h"
+
+#include "console/console.h"
+#include "console/speech.h"
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace parlume;
+using testing_support::ConsoleTest;
+
+std::string Cp(const char* utf8) { return korale::Utf8ToCp1252(utf8); }
+
+class MessagesTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    sounds_ = Root() + "/som";
+    korale::StartSpeech(3, sounds_);
+    korale::ConsoleClear();
+  }
+  void Record(const std::string& name) { WriteFile(sounds_ + "/" + name + ".wav", "RIFF", false); }
+  std::string sounds_;
+};
+
+TEST_F(MessagesTest, CatalogueTextsAreExact) {
+  EXPECT_EQ(MessageText("PLINIC"), Cp("Parlume - versão "));
+  EXPECT_EQ(MessageText("PLOPN04"), Cp("I  - mostra informações sobre esta página"));
+  EXPECT_EQ(MessageText("PLXMLERR"), Cp("Este RSS não é totalmente compatível com este programa.  Aceito? "));
+  EXPECT_EQ(MessageText("PLSELSEC"), Cp("Selecione com as setas a categoria a configurar"));
+  EXPECT_EQ(MessageText("plinic"), Cp("--> Mensagem inválida: plinic")) << "keys compare exactly";
+}
+
+TEST_F(MessagesTest, LineEndsPlaceTheCursor) {
+  Run("", [] { SpeakMessage("PLOQUE", 0); });
+  EXPECT_EQ(Row(1), "Qual sua opção?");
+  EXPECT_EQ(korale::ConsoleColumn(), 17) << "right after the blank";
+  EXPECT_EQ(korale::ConsoleRow(), 1);
+
+  korale::ConsoleClear();
+  Run("", [] { SpeakMessage("PLOK", 2); });
+  EXPECT_EQ(Row(1), "OK.");
+  EXPECT_EQ(korale::ConsoleRow(), 3);
+
+  korale::ConsoleClear();
+  Run("", [] { SpeakMessage("PLOK", -1); });
+  EXPECT_EQ(Row(1), "") << "a negative count writes nothing";
+  EXPECT_EQ(Heard(), std::vector<std::string>{"say OK."});
+}
+
+TEST_F(MessagesTest, EffectThenRecordingOrSynthesis) {
+  Run("", [] { SpeakMessage("PLFIM", 1); });
+  EXPECT_EQ(Heard(), std::vector<std::string>{"say Fim do processamento."});
+
+  Record("EF_PLFIM");
+  Run("", [] { SpeakMessage("PLFIM", 1); });
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"play EF_PLFIM", "say Fim do processamento."}));
+
+  Record("PLFIM");
+  Run("", [] { SpeakMessage("PLFIM", 1); });
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"play EF_PLFIM", "play PLFIM"}));
+}
+
+TEST_F(MessagesTest, UnknownKeyIsSaidAsInvalid) {
+  Record("PLNADA");
+  Run("", [] { SpeakMessage("PLXYZ", 1); });
+  EXPECT_EQ(Row(1), "--> Mensagem inválida: PLXYZ");
+  EXPECT_EQ(korale::ConsoleRow(), 2);
+  EXPECT_EQ(Heard(), std::vector<std::string>{"say --> Mensagem inválida: PLXYZ"});
+}
+
+TEST_F(MessagesTest, ClearRowsFrom) {
+  for (int r = 1; r <= 25; ++r) {
+    korale::ConsoleGoTo(1, r);
+    korale::ConsoleWrite("linha");
+  }
+  ClearRowsFrom(3);
+  EXPECT_EQ(Row(2), "linha");
+  for (int r = 3; r <= 25; ++r) EXPECT_EQ(Row(r), "") << r;
+  EXPECT_EQ(korale::ConsoleRow(), 3);
+  EXPECT_EQ(korale::ConsoleColumn(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The real program on the headless view: what the user sees and hears from
+// start to end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "test_support.h"
+
+namespace {
+
+using testing_support::ReadLines;
+using testing_support::RunProgram;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/parlume-e2e-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    std::filesystem::create_directories(dir_ + "/config/korale");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Runs parlume in the test directory with the key script; returns its exit code.
+  int RunParlume(const std::string& keys) {
+    testing_support::WriteFileTo(dir_ + "/keys", keys);
+    std::filesystem::current_path(dir_);
+    return RunProgram({std::string(BIN_DIR) + "/parlume"},
+                      {"XDG_CONFIG_HOME=" + dir_ + "/config", "KORALE_VIEW=headless", "KORALE_AUDIO=null",
+                       "KORALE_KEYS=" + dir_ + "/keys", "KORALE_SCREEN=" + dir_ + "/screen",
+                       "KORALE_TRACE=" + dir_ + "/trace"});
+  }
+  std::vector<std::string> Screen() { return ReadLines(dir_ + "/screen"); }
+  std::vector<std::string> Trace() { return ReadLines(dir_ + "/trace"); }
+
+  std::string dir_;
+};
+
+TEST_F(ProgramTest, GreetsAndEndsOnEscapeWithDefaults) {
+  EXPECT_EQ(RunParlume("<ESC>"), 0);
+  std::vector<std::string> screen = Screen();
+  ASSERT_EQ(screen.size(), 25u);
+  EXPECT_EQ(screen[0], "Parlume - versão 1.1");
+  EXPECT_EQ(screen[1], "");
+  EXPECT_EQ(screen[2], "Fim do processamento.");
+  std::vector<std::string> trace = Trace();
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.front(), "title Parlume") << "the title is set before anything is said";
+  auto at = [&](const std::string& prefix) {
+    for (size_t i = 0; i < trace.size(); ++i) {
+      if (trace[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  // The greeting is the recording PLINIC when the voice pack is built, else synthesized.
+  int greeting = std::max(at("play PLINIC"), at("say Parlume - vers"));
+  int version = at("say 1.1");
+  int goodbye = std::max(at("play PLFIM"), at("say Fim do processamento."));
+  EXPECT_GE(greeting, 0);
+  EXPECT_GT(version, greeting);
+  EXPECT_GT(goodbye, version);
+}
+
+TEST_F(ProgramTest, RecordedMessagesComeFromTheSoundDirectory) {
+  std::filesystem::create_directories(dir_ + "/sons");
+  for (const char* name : {"PLINIC", "PLFIM"}) testing_support::WriteFileTo(dir_ + "/sons/" + name + ".wav", "RIFF");
+  testing_support::WriteFileTo(dir_ + "/config/korale/KORALE.INI",
+                                            "[PARLUME]\nDIRPARLUME=" + dir_ + "/sons\n");
+  EXPECT_EQ(RunParlume("<ESC>"), 0);
+  std::vector<std::string> trace = Trace();
+  auto plinic = std::find(trace.begin(), trace.end(), "play PLINIC");
+  auto plfim = std::find(trace.begin(), trace.end(), "play PLFIM");
+  ASSERT_NE(plinic, trace.end());
+  ASSERT_NE(plfim, trace.end());
+  EXPECT_LT(plinic, plfim);
+}
+
+}  // namespace

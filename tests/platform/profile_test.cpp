@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace {
+
+using korale::ProfileKeys;
+using korale::ProfileRead;
+using korale::ProfileSections;
+using korale::ProfileWrite;
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/profile-test-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    path_ = dir_ + "/index.ini";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void Write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+  std::string Contents() { return testing_support::ReadText(path_); }
+
+  std::string dir_, path_;
+};
+
+TEST_F(ProfileTest, ReadsByWindowsRules) {
+  Write("; a comment\n[Esportes]\n  Globo  =  http://a/b  \nUOL=http://u\n\n[economia]\nValor=http://v\n"
+        "[esportes]\nGlobo=second section ignored\n");
+  EXPECT_EQ(ProfileRead(path_, "ESPORTES", "globo").value(), "http://a/b");
+  EXPECT_EQ(ProfileRead(path_, "economia", "VALOR").value(), "http://v");
+  EXPECT_FALSE(ProfileRead(path_, "Esportes", "Valor").has_value());
+  EXPECT_FALSE(ProfileRead(path_, "Nada", "Globo").has_value());
+  EXPECT_EQ(ProfileKeys(path_, "esportes"), (std::vector<std::string>{"Globo", "UOL"}));
+  EXPECT_EQ(ProfileSections(path_), (std::vector<std::string>{"Esportes", "economia"}));
+}
+
+TEST_F(ProfileTest, NamesFoldAccentedCapitals) {
+  Write(korale::Utf8ToCp1252("[Ciência]\nNotícias=x\n"));
+  EXPECT_EQ(ProfileRead(path_, korale::Utf8ToCp1252("CIÊNCIA"), korale::Utf8ToCp1252("NOTÍCIAS")).value(), "x");
+}
+
+TEST_F(ProfileTest, MissingFileIsEmpty) {
+  EXPECT_TRUE(ProfileSections(path_).empty());
+  EXPECT_TRUE(ProfileKeys(path_, "a").empty());
+  EXPECT_FALSE(ProfileRead(path_, "a", "b").has_value());
+}
+
+TEST_F(ProfileTest, OddInputIsReadWithoutHarm) {
+  std::string long_line(100000, 'x');
+  Write("[A]\r\nk=v\r\n" + long_line + "\r\n[B\r\nj=\xE9\xFF\r\nno equals sign\r\n=novalue\r\nlast=end");
+  EXPECT_EQ(ProfileRead(path_, "A", "k").value(), "v");
+  EXPECT_EQ(ProfileRead(path_, "B", "j").value(), "\xE9\xFF");
+  EXPECT_EQ(ProfileRead(path_, "B", "last").value(), "end");
+  EXPECT_EQ(ProfileKeys(path_, "B"), (std::vector<std::string>{"j", "last"}));
+}
+
+TEST_F(ProfileTest, WritesKeepOrderAndPlaces) {
+  Write("[Esportes]\nGlobo=old\nUOL=u\n\n[Tecnologia]\nT=t\n");
+  ASSERT_TRUE(ProfileWrite(path_, "esportes", "GLOBO", "new"));
+  ASSERT_TRUE(ProfileWrite(path_, "Esportes", "Lance", "l"));
+  ASSERT_TRUE(ProfileWrite(path_, "Ciencia", "C", "c"));
+  EXPECT_EQ(Contents(), "[Esportes]\nGlobo=new\nUOL=u\nLance=l\n\n[Tecnologia]\nT=t\n\n[Ciencia]\nC=c\n");
+  ASSERT_TRUE(korale::ProfileDeleteKey(path_, "ESPORTES", "uol"));
+  ASSERT_TRUE(korale::ProfileAddSection(path_, "tecnologia"));
+  ASSERT_TRUE(korale::ProfileAddSection(path_, "Vazia"));
+  EXPECT_EQ(Contents(), "[Esportes]\nGlobo=new\nLance=l\n\n[Tecnologia]\nT=t\n\n[Ciencia]\nC=c\n\n[Vazia]\n");
+}
+
+TEST_F(ProfileTest, WriteCreatesTheFileAndKeepsCrLf) {
+  ASSERT_TRUE(ProfileWrite(path_, "A", "k", "v"));
+  EXPECT_EQ(Contents(), "[A]\nk=v\n");
+  Write("[A]\r\nk=v");
+  ASSERT_TRUE(ProfileWrite(path_, "A", "j", "w"));
+  EXPECT_EQ(Contents(), "[A]\r\nk=v\r\nj=w\r\n");
+}
+
+TEST_F(ProfileTest, FailedWriteLeavesTheOldFileWhole) {
+  Write("[A]\nk=v\n");
+  // A file size limit makes the write fail part way, for root too.
+  rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit small = {16, old_limit.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool written = ProfileWrite(path_, "A", "k", std::string(100, 'x'));
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(Contents(), "[A]\nk=v\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "no temporary file is left";
+}
+
+}  // namespace
