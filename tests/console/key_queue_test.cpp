@@ -173,3 +173,14 @@ TEST_F(KeyQueueTest, ReadLineKeepsSizeMinusTwoCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+class BreakTest : public testing_support::ConsoleTest {};
+
+TEST_F(BreakTest, CtrlBreakEndsTheProgramWith255) {
+  int code = Run("<C-BREAK>", [] { korale::ConsoleGetKey(); });
+  EXPECT_EQ(code, 255);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// The channel index file. Categories are sections, channels are keys and feed
+// addresses their values; the Windows profile rules apply (names compared
+// without regard to case, blanks around them not part of them, order kept).
+// Every change replaces the file atomically.
+#include "index/channel_index.h"
+
+#include "app/startup.h"
+#include "platform/platform.h"
+
+namespace parlume {
+
+namespace {
+
+constexpr size_t kCategoryRoom = 1000;
+constexpr size_t kChannelRoom = 8000;
+constexpr size_t kAddressRoom = 255;
+
+}  // namespace
+
+std::vector<std::string> FitNames(const std::vector<std::string>& names, size_t room) {
+  std::vector<std::string> fitted;
+  // The final zero byte takes one place; each name takes its length plus one.
+  size_t left = room > 0 ? room - 1 : 0;
+  for (const std::string& name : names) {
+    if (left <= 1) break;
+    if (name.size() + 1 <= left) {
+      fitted.push_back(name);
+      left -= name.size() + 1;
+    } else {
+      fitted.push_back(name.substr(0, left - 1));
+      break;
+    }
+  }
+  return fitted;
+}
+
+std::vector<std::string> ListCategories() {
+  return FitNames(korale::ProfileSections(indexFilePath), kCategoryRoom);
+}
+
+std::vector<std::string> ListChannels(const std::string& category) {
+  return FitNames(korale::ProfileKeys(indexFilePath, category), kChannelRoom);
+}
+
+std::string ChannelAddress(const std::string& category, const std::string& channel) {
+  std::string address = korale::ProfileRead(indexFilePath, category, channel).value_or("");
+  if (address.size() > kAddressRoom - 1) address.resize(kAddressRoom - 1);
+  return address;
+}
+
+void WriteChannel(const std::string& category, const std::string& channel, const std::string& address) {
+  korale::ProfileWrite(indexFilePath, category, channel, address);
+}
+
+void RemoveChannel(const std::string& category, const std::string& channel) {
+  korale::ProfileDeleteKey(indexFilePath, category, channel);
+}
+
+void AddCategory(const std::string& name) { korale::ProfileAddSection(indexFilePath, name); }
+
+}  // namespace parlume
