@@ -24,7 +24,7 @@ namespace {
 constexpr int kMaxRedirects = 10;
 constexpr size_t kHeadLimit = 256 * 1024;
 constexpr int kUnknownLength = 999999999;
-constexpr size_t kMaxReserve = 4 << 20;
+constexpr size_t kFirstRoom = 64 * 1024;
 constexpr size_t kHeaderValueRoom = 999;
 
 HttpLimits limits;
@@ -104,14 +104,29 @@ std::string ResolveLocation(const std::string& base, const std::string& location
 void ReadBody(SocketReader* reader, int expected, std::string& body) {
   if (expected <= 0) return;
   const size_t wanted = std::min(static_cast<size_t>(expected), limits.body_max_bytes);
-  body.reserve(std::min(wanted, kMaxReserve));
-  uint8_t byte;
-  while (body.size() < wanted) {
-    // Wait for data only when the buffer is empty; every other byte is a copy.
-    if (reader->position >= reader->length && !ReaderAwaitData(reader, limits.body_idle_ms)) return;
-    if (!ReaderGetByte(reader, byte)) return;
-    body.push_back(static_cast<char>(byte));
+  body.resize(std::min(wanted, kFirstRoom));
+  size_t used = 0;
+  while (used < wanted) {
+    // The connection is read only when the buffer is empty: at once when
+    // data is there, else after a wait bounded by the idle limit.
+    if (reader->position >= reader->length) {
+      FillResult now = ReaderFillNow(reader);
+      if (now == FillResult::Ended) break;
+      if (now == FillResult::NotReady && (!ReaderAwaitData(reader, limits.body_idle_ms) || !ReaderFill(reader))) {
+        break;
+      }
+    }
+    if (used == body.size()) body.resize(std::min(wanted, body.size() * 2));
+    // The buffered bytes, one at a time, with both positions held in locals:
+    // the per-byte step is a load and a store.
+    const size_t run = std::min(static_cast<size_t>(reader->length - reader->position), body.size() - used);
+    const uint8_t* from = reader->buffer + reader->position;
+    char* to = body.data() + used;
+    for (size_t i = 0; i < run; ++i) to[i] = static_cast<char>(from[i]);
+    reader->position += static_cast<int>(run);
+    used += run;
   }
+  body.resize(used);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -129,6 +130,20 @@ bool ReaderFill(SocketReader* reader) {
   if (reader->length > 0) return true;
   reader->length = 0;
   return false;
+}
+
+FillResult ReaderFillNow(SocketReader* reader) {
+  korale::ConsoleKeyReady();
+  if (TlsCarries(reader->socket)) {
+    if (!TlsPending()) return FillResult::NotReady;
+    return ReaderFill(reader) ? FillResult::Filled : FillResult::Ended;
+  }
+  reader->position = 0;
+  int n = NetReceive(reader->socket, reader->buffer, SocketReaderSize, MSG_DONTWAIT);
+  reader->length = n > 0 ? n : 0;
+  if (n > 0) return FillResult::Filled;
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return FillResult::NotReady;
+  return FillResult::Ended;
 }
 
 bool ReaderGetLine(SocketReader* reader, std::string& line, int seconds, size_t max_length) {

@@ -52,6 +52,12 @@ bool ReaderHasData(SocketReader* reader);
 // Refills an empty buffer with one receive; false at the end of the data.
 bool ReaderFill(SocketReader* reader);
 
+enum class FillResult { Filled, NotReady, Ended };
+// Refills an empty buffer only if that needs no wait: with decrypted bytes
+// waiting, or from a plain socket that has data. The console processes its
+// messages either way.
+FillResult ReaderFillNow(SocketReader* reader);
+
 // The next byte; false (and byte 0) when the reader is absent or the peer
 // closed the connection. Blocks while the buffer is empty and nothing has
 // arrived. Inline: the body of a response is read through it byte by byte.
