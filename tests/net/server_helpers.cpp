@@ -283,10 +283,12 @@ void TestServer::ServeOne(int fd) {
 void NetTest::SetUp() {
   ConsoleTest::SetUp();
   WriteNetSettings();
+  // Short enough for quick tests, long enough that a busy machine does not
+  // starve a willing server past them.
   parlume::HttpLimits limits;
-  limits.status_line_seconds = 1;
-  limits.header_line_seconds = 1;
-  limits.body_idle_ms = 300;
+  limits.status_line_seconds = 2;
+  limits.header_line_seconds = 2;
+  limits.body_idle_ms = 1000;
   limits.body_max_bytes = 1 << 20;
   limits.redirect_pause_ms = 10;
   parlume::SetHttpLimits(limits);
