@@ -1,8 +1,9 @@
 // HttpGet against curl: both fetch the same 1 MB body from a server on the
 // loopback interface, over HTTP and over HTTPS, in the same run. curl runs as
-// `curl --http1.0 -s -o /dev/null ADDRESS`, so its figure includes starting
-// the process, as a user's fetch with it would. The ratios are printed at the
-// end; the goal is HttpGet at most 1.1 times curl's wall time.
+// `curl --http1.0 -s -o /dev/null ADDRESS`; its wall time includes starting
+// the process, as a user's fetch with it would, and curl's own figure for the
+// transfer alone is kept beside it. The ratios to both are printed at the end;
+// the goal is HttpGet at most 1.1 times curl.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
