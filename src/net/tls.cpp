@@ -1,0 +1,249 @@
+// The TLS layer: one OpenSSL client context for the whole program, at most one
+// session at a time (the HTTP client makes one request at a time), and the
+// dispatch that reads and writes the session's connection through OpenSSL and
+// every other connection through the plain socket calls.
+//
+// The server's chain is verified against the trusted authorities: the system
+// store, or the PEM file or directory named by KORALE/CERTIFICADOS. The host
+// name is sent (SNI) and checked against the certificate.
+#include "net/tls.h"
+
+#include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "console/settings.h"
+#include "net/sockets.h"
+#include "platform/platform.h"
+
+namespace parlume {
+
+namespace {
+
+// Owners of the OpenSSL handles, so each is freed exactly once.
+struct ContextFree {
+  void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+struct SessionFree {
+  void operator()(SSL* session) const { SSL_free(session); }
+};
+
+bool initialised = false;
+std::unique_ptr<SSL_CTX, ContextFree> context;
+std::unique_ptr<SSL, SessionFree> session;
+int tlsSocket = 0;
+bool active = false;
+
+constexpr int kRetryPause = 100;
+
+// OpenSSL writes to the socket with plain write(), which raises SIGPIPE when
+// the server has gone away: hold the signal back during the call and swallow
+// one that it raised.
+class SigpipeHeld {
+ public:
+  SigpipeHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+  }
+  ~SigpipeHeld() {
+    if (!was_pending_) {
+      sigset_t pending;
+      sigpending(&pending);
+      if (sigismember(&pending, SIGPIPE) == 1) {
+        timespec zero{};
+        sigtimedwait(&pipe_, nullptr, &zero);
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+ private:
+  sigset_t pipe_, saved_;
+  bool was_pending_ = false;
+};
+
+// The configured authorities replace the system store. A directory is read
+// file by file, so its certificates need no hashed names.
+void LoadTrustedAuthorities(SSL_CTX* ctx) {
+  std::string configured = korale::ReadSetting("KORALE", "CERTIFICADOS");
+  if (configured.empty()) {
+    SSL_CTX_set_default_verify_paths(ctx);
+    return;
+  }
+  std::filesystem::path path(korale::Cp1252ToUtf8(configured));
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+      if (entry.is_regular_file(error)) {
+        SSL_CTX_load_verify_locations(ctx, entry.path().c_str(), nullptr);
+      }
+    }
+  } else {
+    SSL_CTX_load_verify_locations(ctx, path.c_str(), nullptr);
+  }
+  ERR_clear_error();
+}
+
+// True when the receive waited past the socket's time limit: a stalled peer,
+// not a record still on its way.
+bool ReceiveTimedOut() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
+}  // namespace
+
+bool TlsInit() {
+  if (initialised) return true;
+  OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+  context.reset(SSL_CTX_new(TLS_client_method()));
+  if (context) {
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    LoadTrustedAuthorities(context.get());
+  }
+  initialised = true;
+  return true;
+}
+
+int OpenSecureConnection(const std::string& host, uint16_t port) {
+  TlsInit();
+  int handle = OpenConnection(host, port);
+  if (handle > 0 && !TlsConnect(handle, host)) {
+    close(handle);
+    return -1;
+  }
+  return handle;
+}
+
+bool TlsConnect(int handle, const std::string& host) {
+  if (session) TlsClose();
+  if (!context) return false;
+  ERR_clear_error();
+  session.reset(SSL_new(context.get()));
+  if (!session || SSL_set_fd(session.get(), handle) != 1) {
+    session.reset();
+    active = false;
+    return false;
+  }
+  // A dotted address is matched against the certificate's addresses and is
+  // never sent as a server name.
+  in_addr ip{};
+  bool name_set;
+  if (inet_pton(AF_INET, host.c_str(), &ip) == 1) {
+    name_set = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session.get()), host.c_str()) == 1;
+  } else {
+    SSL_set_hostflags(session.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    name_set = SSL_set_tlsext_host_name(session.get(), host.c_str()) == 1 &&
+               SSL_set1_host(session.get(), host.c_str()) == 1;
+  }
+  int result = -1;
+  if (name_set) {
+    SigpipeHeld held;
+    result = SSL_connect(session.get());
+  }
+  if (result > 0) {
+    tlsSocket = handle;
+    active = true;
+    return true;
+  }
+  ERR_clear_error();
+  session.reset();
+  active = false;
+  return false;
+}
+
+void TlsClose() {
+  if (session) {
+    // The socket may already be closed and its number reused elsewhere: end
+    // the session without writing anything to it.
+    SSL_set_quiet_shutdown(session.get(), 1);
+    SSL_shutdown(session.get());
+    session.reset();
+  }
+  ERR_clear_error();
+  tlsSocket = 0;
+  active = false;
+}
+
+bool TlsCarries(int handle) { return session && tlsSocket == handle; }
+
+int TlsRead(void* buffer, int size) {
+  for (;;) {
+    ERR_clear_error();
+    int n;
+    {
+      SigpipeHeld held;
+      errno = 0;
+      n = SSL_read(session.get(), buffer, size);
+    }
+    int e = SSL_get_error(session.get(), n);
+    switch (e) {
+      case SSL_ERROR_NONE:
+        return n;
+      case SSL_ERROR_WANT_READ:
+        if (ReceiveTimedOut()) return -1;
+        korale::ConsoleDelay(kRetryPause);
+        continue;
+      case SSL_ERROR_WANT_WRITE:
+        korale::ConsoleDelay(kRetryPause);
+        return n;
+      case SSL_ERROR_SYSCALL:
+      case SSL_ERROR_ZERO_RETURN:
+        return -1;
+      default:
+        korale::WriteLine("Erro SSL: " + std::to_string(e));
+        return -1;
+    }
+  }
+}
+
+int TlsWrite(const void* data, int length) {
+  for (;;) {
+    ERR_clear_error();
+    int n;
+    {
+      SigpipeHeld held;
+      n = SSL_write(session.get(), data, length);
+    }
+    switch (SSL_get_error(session.get(), n)) {
+      case SSL_ERROR_NONE:
+        return n;
+      case SSL_ERROR_WANT_WRITE:
+        korale::ConsoleDelay(kRetryPause);
+        continue;
+      case SSL_ERROR_WANT_READ:
+        korale::ConsoleDelay(kRetryPause);
+        return n;
+      default:
+        return -1;
+    }
+  }
+}
+
+bool TlsPending() { return active && SSL_pending(session.get()) != 0; }
+
+int NetReceive(int handle, void* buffer, int size, int flags) {
+  if (active && handle == tlsSocket) return TlsRead(buffer, size);
+  return static_cast<int>(recv(handle, buffer, static_cast<size_t>(size), flags));
+}
+
+int NetSend(int handle, const void* data, int length, int flags) {
+  if (active && handle == tlsSocket) return TlsWrite(data, length);
+  // A server that has gone away must not end the program with SIGPIPE.
+  return static_cast<int>(send(handle, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL));
+}
+
+}  // namespace parlume

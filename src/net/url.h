@@ -1,0 +1,29 @@
+// Splitting a feed address into what the HTTP client needs, and the
+// percent-encoding of its path.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace parlume {
+
+struct UrlParts {
+  std::string scheme = "HTTP";  // upper case
+  std::string host;             // without port
+  int port = 80;                // 443 for "HTTPS" unless the address gives one
+  std::string path;             // from the first "/" on, query included, encoded
+  std::string fragment;         // after the first "#", without it
+};
+
+UrlParts SplitUrl(const std::string& address);
+
+// Blanks and the Latin-1 letters 0xA0 to 0xFF become UTF-8 percent escapes;
+// every other byte, "%" included, passes unchanged.
+std::string EncodeUrlPath(std::string_view text);
+
+// A whole decimal number with an optional sign, in 32-bit range; nothing for
+// any other text. The network code reads ports, lengths and settings with it.
+std::optional<int> ParseInteger(std::string_view text);
+
+}  // namespace parlume

@@ -1,0 +1,216 @@
+#include "net/http_client.h"
+
+#include <string>
+
+#include "server_helpers.h"
+
+namespace {
+
+using namespace parlume;
+using net_testing::NetTest;
+using net_testing::Peer;
+using net_testing::Respond;
+using net_testing::TestServer;
+
+class HttpClientTest : public NetTest {};
+
+TEST_F(HttpClientTest, RequestCarriesOnlyItsFixedHeadersAndTheHostWithoutPort) {
+  TestServer server(Respond("HTTP/1.0 200 OK\r\n\r\n"));
+  HttpGet(server.Address("/not\xED" "cias/feed x.xml?a=1&b=%41#top"));
+  ASSERT_EQ(server.RawRequests().size(), 1u);
+  EXPECT_EQ(server.RawRequests()[0],
+            "GET /not%C3%ADcias/feed%20x.xml?a=1&b=%41 HTTP/1.0\r\n"
+            "Host: 127.0.0.1\r\n"
+            "Accept-Language: pt-br\r\n"
+            "UA-CPU: x86\r\n"
+            "User-Agent: Parlume 1.0\r\n"
+            "\r\n");
+}
+
+TEST_F(HttpClientTest, Responses) {
+  struct Case {
+    const char* name;
+    std::string response;  // sent, then the connection is closed
+    int status;
+    std::string body;
+  };
+  const std::string gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\x05\x00", 14);
+  const Case cases[] = {
+    {"HTTP/1.1 is fine", "HTTP/1.1 200 OK\r\n\r\nhello", 200, "hello"},
+    {"no reason text", "HTTP/1.0 200\r\n\r\nhello", 200, "hello"},
+    {"two blanks after the version", "HTTP/1.0  200 OK\r\n\r\nhello", -1, ""},
+    {"lower-case status line", "http/1.0 200 OK\r\n\r\nhello", -1, ""},
+    {"no number", "HTTP/1.0 OK\r\n\r\nhello", -1, ""},
+    {"signed number", "HTTP/1.0 -200 OK\r\n\r\nhello", -1, ""},
+    {"garbage instead of a status line", "\x16\x03\x01\x02\x00garbage\r\n\r\n", -1, ""},
+    {"closed before the status line", "", -1, ""},
+    {"closed among the headers", "HTTP/1.0 200 OK\r\nContent-Type: te", 200, ""},
+    {"lone line feeds", "HTTP/1.0 404 Not Found\nContent-Length: 2\n\nabcd", 404, "ab"},
+    {"lower-case content-length", "HTTP/1.0 200 OK\r\ncontent-length: 3\r\n\r\nabcdef", 200, "abc"},
+    {"length with blanks", "HTTP/1.0 200 OK\r\nContent-Length:   4  \r\n\r\nabcdef", 200, "abcd"},
+    {"blank before the colon", "HTTP/1.0 200 OK\r\nContent-Length : 3\r\n\r\nabcdef", 200, "abcdef"},
+    {"no length: read to the close", "HTTP/1.0 200 OK\r\n\r\nall of it", 200, "all of it"},
+    {"length not a number", "HTTP/1.0 200 OK\r\nContent-Length: many\r\n\r\nall", 200, "all"},
+    {"length past 32 bits", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999\r\n\r\nall", 200, "all"},
+    {"length zero", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\nabc", 200, ""},
+    {"negative length", "HTTP/1.0 200 OK\r\nContent-Length: -4\r\n\r\nabc", 200, ""},
+    {"short body", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nshort", 200, "short"},
+    {"huge length, short body", "HTTP/1.0 200 OK\r\nContent-Length: 2000000000\r\n\r\nshort", 200, "short"},
+    {"302 without Location", "HTTP/1.0 302 Found\r\nContent-Length: 5\r\n\r\nmoved", 302, "moved"},
+    {"Location with a blank before the colon", "HTTP/1.0 302 Found\r\nLocation : /x\r\n\r\nstay", 302, "stay"},
+    {"301 is not followed", "HTTP/1.0 301 Moved\r\nLocation: /x\r\n\r\ngone", 301, "gone"},
+    {"307 is not followed", "HTTP/1.0 307 Moved\r\nLocation: /x\r\n\r\ngone", 307, "gone"},
+    {"gzip body comes back compressed",
+     "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 14\r\n\r\n" + gzip, 200, gzip},
+  };
+  for (const Case& c : cases) {
+    TestServer server(Respond(c.response));
+    HttpResult result = HttpGet(server.Address("/feed"));
+    EXPECT_EQ(result.status, c.status) << c.name;
+    EXPECT_EQ(result.body, c.body) << c.name;
+    EXPECT_EQ(server.Connections(), 1) << c.name;
+  }
+}
+
+TEST_F(HttpClientTest, AnyOtherSchemeIsPlainHttpOnTheAddressPort) {
+  TestServer server(Respond("HTTP/1.0 200 OK\r\n\r\nplain"));
+  HttpResult result = HttpGet("FTP://127.0.0.1:" + std::to_string(server.Port()) + "/file");
+  EXPECT_EQ(result.status, 200);
+  EXPECT_EQ(result.body, "plain");
+  EXPECT_EQ(server.Requests(), std::vector<std::string>{"/file"});
+}
+
+TEST_F(HttpClientTest, NoConnectionGivesMinusOne) {
+  const std::string addresses[] = {"", "http://127.0.0.1:70000/", "http://127.0.0.1:0/",
+                                   "http://1.2.3.x/", "/relative/only"};
+  for (const std::string& address : addresses) {
+    HttpResult result = HttpGet(address);
+    EXPECT_EQ(result.status, -1) << address;
+    EXPECT_EQ(result.body, "") << address;
+  }
+}
+
+// A server at /dir/feed?x=1 that sends a 302 to `location`, and answers every
+// other path with 200 and the path as body.
+net_testing::Handler RedirectFromFeed(const std::string& location) {
+  return [location](Peer& peer) {
+    if (peer.request.rfind("GET /dir/feed?x=1 ", 0) == 0) {
+      peer.Send("HTTP/1.0 302 Found\r\nLocation:  " + location + " \r\n\r\nredirect body");
+    } else {
+      std::string path = peer.request.substr(4, peer.request.find(' ', 4) - 4);
+      peer.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(path.size()) + "\r\n\r\n" + path);
+    }
+  };
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedAndRelativeLocationsResolved) {
+  const struct {
+    const char* location;  // %P stands for the server's port
+    const char* path;      // the path finally fetched
+  } cases[] = {
+    {"http://127.0.0.1:%P/elsewhere", "/elsewhere"},
+    {"HTTP://127.0.0.1:%P/upper", "/upper"},
+    {"/absolute/path", "/absolute/path"},
+    {"sibling.xml", "/dir/sibling.xml"},
+    {"?x=2", "/dir/feed?x=2"},
+    {"//127.0.0.1:%P/same-scheme", "/same-scheme"},
+    {"/with blank", "/with%20blank"},
+  };
+  for (const auto& c : cases) {
+    std::string location = c.location;
+    // The location may name the server's own port, known once it listens.
+    TestServer server([&location](Peer& peer) { RedirectFromFeed(location)(peer); });
+    if (size_t p = location.find("%P"); p != std::string::npos) {
+      location.replace(p, 2, std::to_string(server.Port()));
+    }
+    HttpResult result = HttpGet(server.Address("/dir/feed?x=1"));
+    EXPECT_EQ(result.status, 200) << c.location;
+    EXPECT_EQ(result.body, c.path) << c.location;
+    EXPECT_EQ(server.Connections(), 2) << c.location;
+  }
+}
+
+TEST_F(HttpClientTest, RedirectLoopEndsAfterTenRedirectsWithTheLast302) {
+  TestServer server(Respond("HTTP/1.0 302 Found\r\nLocation: /loop\r\nContent-Length: 4\r\n\r\nlast"));
+  HttpResult result = HttpGet(server.Address("/start"));
+  EXPECT_EQ(result.status, 302);
+  EXPECT_EQ(result.body, "last");
+  EXPECT_EQ(server.Connections(), 11);
+}
+
+TEST_F(HttpClientTest, StalledAndEndlessServersEndWithinTheLimits) {
+  struct Case {
+    const char* name;
+    net_testing::Handler handler;
+    int status;
+    size_t body_size;
+  };
+  const Case cases[] = {
+    {"status line a byte at a time",
+     [](Peer& peer) {
+       for (char c : std::string("HTTP/1.0 200 OK\r\n\r\nbody"))
+         if (!peer.Send(std::string(1, c)) || !peer.Pause(300)) return;
+     },
+     -1, 0},
+    {"header line a byte at a time",
+     [](Peer& peer) {
+       peer.Send("HTTP/1.0 200 OK\r\n");
+       for (char c : std::string("X-Slow: 12345678901234567890\r\n\r\nbody"))
+         if (!peer.Send(std::string(1, c)) || !peer.Pause(300)) return;
+     },
+     200, 0},
+    {"silence after the headers",
+     [](Peer& peer) {
+       peer.Send("HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\nabc");
+       peer.WaitForClose();
+     },
+     200, 3},
+    {"silence after the headers with a huge length",
+     [](Peer& peer) {
+       peer.Send("HTTP/1.0 200 OK\r\nContent-Length: 2147483647\r\n\r\n0123456789");
+       peer.WaitForClose();
+     },
+     200, 10},
+    {"body that never ends",
+     [](Peer& peer) {
+       peer.Send("HTTP/1.0 200 OK\r\n\r\n");
+       std::string chunk(8192, 'x');
+       while (peer.Send(chunk)) {
+       }
+     },
+     200, 1 << 20},
+    {"headers that never end",
+     [](Peer& peer) {
+       peer.Send("HTTP/1.0 200 OK\r\n");
+       while (peer.Send("X-More: yes\r\n")) {
+       }
+     },
+     200, 0},
+    {"status line that never ends",
+     [](Peer& peer) {
+       peer.Send("HTTP/1.0 200 ");
+       std::string chunk(8192, 'x');
+       while (peer.Send(chunk)) {
+       }
+     },
+     -1, 0},
+  };
+  for (const Case& c : cases) {
+    TestServer server(c.handler);
+    HttpResult result = HttpGet(server.Address("/"));
+    EXPECT_EQ(result.status, c.status) << c.name;
+    EXPECT_EQ(result.body.size(), c.body_size) << c.name;
+  }
+}
+
+TEST_F(HttpClientTest, DefaultLimits) {
+  SetHttpLimits(HttpLimits{});
+  HttpLimits limits = CurrentHttpLimits();
+  EXPECT_EQ(limits.status_line_seconds, 20);
+  EXPECT_EQ(limits.header_line_seconds, 10);
+  EXPECT_EQ(limits.body_idle_ms, 30000);
+  EXPECT_EQ(limits.body_max_bytes, 64u << 20);
+  EXPECT_EQ(limits.redirect_pause_ms, 2000);
+}
+
+}  // namespace

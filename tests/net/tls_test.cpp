@@ -1,0 +1,115 @@
+#include "net/tls.h"
+
+#include <string>
+
+#include "net/http_client.h"
+#include "server_helpers.h"
+
+namespace {
+
+using namespace parlume;
+using net_testing::Certificates;
+using net_testing::NetTest;
+using net_testing::Peer;
+using net_testing::Respond;
+using net_testing::TestServer;
+
+class TlsTest : public NetTest {
+ protected:
+  static std::string Secure(const TestServer& server, const std::string& path = "/") {
+    return "https://localhost:" + std::to_string(server.Port()) + path;
+  }
+};
+
+TEST_F(TlsTest, GoodCertificateForTheHostIsAcceptedOnTheAddressPort) {
+  std::string body;
+  for (int i = 0; i < 50000; ++i) body += static_cast<char>('a' + i % 26);
+  TestServer server(Respond("HTTP/1.0 200 OK\r\nContent-Length: 50000\r\n\r\n" + body),
+                    &Certificates().good);
+  HttpResult result = HttpGet(Secure(server, "/feed.xml"));
+  EXPECT_EQ(result.status, 200);
+  EXPECT_EQ(result.body, body);
+  EXPECT_EQ(server.Requests(), std::vector<std::string>{"/feed.xml"});
+  EXPECT_EQ(server.ServerNames(), std::vector<std::string>{"localhost"});
+  EXPECT_FALSE(TlsPending());
+}
+
+TEST_F(TlsTest, CertificatesThatDoNotVerifyAreRefused) {
+  const struct {
+    const char* name;
+    const net_testing::ServerCertificate* certificate;
+  } cases[] = {
+    {"expired", &Certificates().expired},
+    {"issued for another name", &Certificates().other_name},
+    {"self-signed", &Certificates().self_signed},
+    {"from an untrusted authority", &Certificates().untrusted},
+  };
+  for (const auto& c : cases) {
+    TestServer server(Respond("HTTP/1.0 200 OK\r\n\r\nsecret"), c.certificate);
+    HttpResult result = HttpGet(Secure(server));
+    EXPECT_EQ(result.status, -1) << c.name;
+    EXPECT_EQ(result.body, "") << c.name;
+    EXPECT_TRUE(server.Requests().empty()) << c.name;
+  }
+}
+
+TEST_F(TlsTest, AddressNotNamedInTheCertificateIsRefused) {
+  TestServer server(Respond("HTTP/1.0 200 OK\r\n\r\nsecret"), &Certificates().good);
+  HttpResult result = HttpGet("https://127.0.0.1:" + std::to_string(server.Port()) + "/");
+  EXPECT_EQ(result.status, -1);
+}
+
+TEST_F(TlsTest, PlainHttpStillGoesThroughPlainCallsAfterTls) {
+  TestServer secure(Respond("HTTP/1.0 200 OK\r\n\r\nsecure"), &Certificates().good);
+  TestServer refused(Respond("HTTP/1.0 200 OK\r\n\r\nnever"), &Certificates().self_signed);
+  TestServer plain(Respond("HTTP/1.0 200 OK\r\n\r\nplain"));
+  EXPECT_EQ(HttpGet(Secure(secure)).body, "secure");
+  EXPECT_EQ(HttpGet(plain.Address()).body, "plain");
+  EXPECT_EQ(HttpGet(Secure(refused)).status, -1);
+  EXPECT_EQ(HttpGet(plain.Address()).body, "plain");
+  EXPECT_FALSE(TlsPending());
+}
+
+TEST_F(TlsTest, ServerThatNeverAnswersTheHandshakeGivesMinusOne) {
+  TestServer silent([](Peer& peer) { peer.WaitForClose(); });
+  EXPECT_EQ(HttpGet(Secure(silent)).status, -1);
+}
+
+TEST_F(TlsTest, StalledBodyEndsAfterTheIdleLimit) {
+  TestServer server(
+      [](Peer& peer) {
+        peer.Send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nabc");
+        peer.WaitForClose();
+      },
+      &Certificates().good);
+  HttpResult result = HttpGet(Secure(server));
+  EXPECT_EQ(result.status, 200);
+  EXPECT_EQ(result.body, "abc");
+}
+
+TEST_F(TlsTest, BrokenRecordEndsTheBodyWithTheErrorOnTheConsole) {
+  TestServer server(
+      [](Peer& peer) {
+        peer.Send("HTTP/1.0 200 OK\r\n\r\nabc");
+        peer.Pause(50);
+        // An application record whose contents fail authentication.
+        peer.SendRaw(std::string("\x17\x03\x03\x00\x20", 5) + std::string(32, 'x'));
+        peer.WaitForClose();
+      },
+      &Certificates().good);
+  HttpResult result = HttpGet(Secure(server));
+  EXPECT_EQ(result.status, 200);
+  EXPECT_EQ(result.body, "abc");
+  bool shown = false;
+  for (const std::string& row : Screen()) shown = shown || row == "Erro SSL: 1";
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(TlsTest, ServerClosingTheSessionEndsTheBodyQuietly) {
+  TestServer server(Respond("HTTP/1.0 200 OK\r\n\r\nall"), &Certificates().good);
+  HttpResult result = HttpGet(Secure(server));
+  EXPECT_EQ(result.body, "all");
+  for (const std::string& row : Screen()) EXPECT_EQ(row.find("Erro SSL"), std::string::npos);
+}
+
+}  // namespace
