@@ -30,6 +30,7 @@ class KeyboardTest : public widget_testing::WidgetTest {
     Edited result;
     result.text = initial;
     Run(keys, [&] {
+      ConsoleEnsureWindow();
       if (!clip.empty()) ConsoleCopy(clip);
       result.code = EditField(result.text, 1, 2, max_length, width, edit_commands);
     });
@@ -174,6 +175,7 @@ TEST_F(KeyboardTest, VisiblePartFollowsTheCursor) {
   EXPECT_EQ(Row(2), "fghij");
   // On the last row the field stops short of the last column.
   Run("<ENTER>", [] {
+    ConsoleClear();
     std::string text = "abcdefgh";
     EditField(text, 76, 25, 8, 5, true);
   });
