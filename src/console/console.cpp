@@ -35,6 +35,7 @@ bool viewOpen = false;
 bool coloursChangeable = true;
 bool focused = true;
 bool caretShown = false;
+Message lastKeyMessage;
 std::string title;
 void (*waveDoneHandler)(int) = nullptr;
 
@@ -144,9 +145,13 @@ void NewLine(int& first, int& last) {
 
 void DispatchMessage(const Message& m) {
   switch (m.kind) {
-    case MessageKind::Char: KeyCharHandler(m); break;
+    case MessageKind::Char:
+      lastKeyMessage = m;
+      KeyCharHandler(m);
+      break;
     case MessageKind::KeyDown:
     case MessageKind::KeyUp: {
+      lastKeyMessage = m;
       // Alt without Ctrl, and F10, are system keys: only the left and right
       // arrows reach the keyboard handlers; the rest is the platform's.
       bool system = (m.alt && !m.ctrl) || (m.code == VK_F10 && !m.ctrl);
@@ -376,6 +381,15 @@ ConsoleTimeValue ConsoleTime() {
 }
 
 bool ConsoleHasFocus() { return focused; }
+
+bool ConsoleKeyHeld(int virtual_key) {
+  switch (virtual_key) {
+    case VK_SHIFT: return lastKeyMessage.shift;
+    case VK_CONTROL: return lastKeyMessage.ctrl;
+    case VK_MENU: return lastKeyMessage.alt;
+    default: return false;
+  }
+}
 
 void ConsoleShowCaret(bool visible) {
   caretShown = visible && focused;
