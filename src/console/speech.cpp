@@ -348,7 +348,7 @@ void PlayClick() {
   WaitPendingSpeech();
   bool dropping = dropPeriods;
   dropPeriods = false;
-  Trace("click");
+  if (!ConsoleKeyReady()) Trace("click");
   PlayWaveImage(clickImage, sizeof clickImage);
   WaitWhileBusy();
   dropPeriods = dropping;

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -42,7 +43,7 @@ struct PcmFormat {
 };
 
 std::mutex mixMutex;
-SDL_AudioDeviceID device = 0;
+std::atomic<SDL_AudioDeviceID> device{0};
 SDL_AudioSpec have{};
 bool deviceFailed = false;
 
@@ -131,6 +132,9 @@ struct QuietStandardError {
 };
 
 bool EnsureDevice() {
+  // An engine's thread may reach here first.
+  static std::mutex openMutex;
+  std::lock_guard<std::mutex> lock(openMutex);
   if (device) return true;
   if (deviceFailed) return false;
   QuietStandardError quiet;

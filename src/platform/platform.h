@@ -238,6 +238,7 @@ struct EspeakVoice {
   std::string name = "pt-br";  // an espeak-ng voice, "+variant" allowed
   int words_per_minute = 175;
   int pitch = 50;              // 0..100
+  int word_gap_ms = 0;         // added between words
 };
 
 // Opens espeak-ng's data once; false when it cannot be opened.

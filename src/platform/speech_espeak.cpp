@@ -24,6 +24,7 @@ int sampleRate = 0;
 std::string currentVoice;
 int currentRate = -1;
 int currentPitch = -1;
+int currentGap = -1;
 
 bool (*currentSink)(const int16_t*, size_t, void*) = nullptr;
 void* currentContext = nullptr;
@@ -69,11 +70,11 @@ bool SelectVoiceLocked(const std::string& name) {
   if (name.rfind("mb-", 0) == 0 && !MbrolaInstalled(name.substr(3))) return false;
   if (espeak_SetVoiceByName(name.c_str()) != EE_OK) {
     currentVoice.clear();
-    currentRate = currentPitch = -1;
+    currentRate = currentPitch = currentGap = -1;
     return false;
   }
   currentVoice = name;
-  currentRate = currentPitch = -1;
+  currentRate = currentPitch = currentGap = -1;
   return true;
 }
 
@@ -105,6 +106,11 @@ bool EspeakSynthesize(const EspeakVoice& voice, std::string_view utf8, bool phon
   if (voice.pitch != currentPitch) {
     espeak_SetParameter(espeakPITCH, voice.pitch, 0);
     currentPitch = voice.pitch;
+  }
+  if (voice.word_gap_ms != currentGap) {
+    // espeak-ng counts the gap in steps of 10 ms.
+    espeak_SetParameter(espeakWORDGAP, voice.word_gap_ms / 10, 0);
+    currentGap = voice.word_gap_ms;
   }
   std::string text = phonemes ? "[[" + std::string(utf8) + "]]" : std::string(utf8);
   currentSink = sink;

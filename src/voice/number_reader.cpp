@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/key_queue.h"
 #include "console/speech.h"
 #include "console/wave_player.h"
 #include "platform/platform.h"
@@ -60,12 +61,17 @@ std::string GroupWords(const char* g) {
 // The joined sound: a wave header and the samples of the words so far.
 struct Sound {
   std::vector<uint8_t> image = std::vector<uint8_t>(WaveHeaderSize);
+  std::vector<std::string> names;
   size_t Samples() const { return image.size() - WaveHeaderSize; }
 };
 
 void PlaySound(Sound& sound) {
   MakeWaveHeader(sound.image.data(), static_cast<uint32_t>(sound.Samples()), 11025, 1, 8);
   WaitPendingSpeech();
+  if (!ConsoleKeyReady()) {
+    for (const std::string& name : sound.names) Trace("play", name);
+  }
+  sound.names.clear();
   PlayWaveImage(sound.image.data(), sound.image.size());
   while (SpeechBusy()) WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
   sound.image.resize(WaveHeaderSize);
@@ -142,13 +148,13 @@ void SayWords(std::string_view words, bool feminine) {
     std::string name = WordSoundName(word, feminine && last);
     std::optional<std::string> samples = ReadSamples(name);
     if (!samples) continue;
-    Trace("play", name);
     if (sound.Samples() + samples->size() > kSoundRoom) {
       if (sound.Samples() > 0) PlaySound(sound);
       // A single word longer than the room is cut to it.
       if (samples->size() > kSoundRoom) samples->resize(kSoundRoom);
     }
     sound.image.insert(sound.image.end(), samples->begin(), samples->end());
+    sound.names.push_back(name);
   }
   if (sound.Samples() > 0) PlaySound(sound);
 }

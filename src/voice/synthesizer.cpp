@@ -66,6 +66,7 @@ int StartSynthesizer(const SynthesizerSettings& settings) {
   voice.name = settings.database.empty() ? "pt-br" : settings.database;
   voice.words_per_minute = kWordsPerMinute[std::clamp(settings.speed, 1, 5) - 1];
   voice.pitch = 50;
+  voice.word_gap_ms = std::max(settings.word_pause, 0);
   if (!EspeakStart() || !EspeakVoiceAvailable(voice.name)) return 1;
   started = true;
   return 0;

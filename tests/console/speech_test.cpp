@@ -253,6 +253,22 @@ TEST_F(SpeechTest, CaseFolding) {
   EXPECT_EQ(FoldToPlainCapitals("\x80\x91\xC6\xE6\xDF"), "C\xFE\x91\x91\xFE");
 }
 
+// The 10 ms stretches of a captured WAV file (16-bit, 22050 per second) that
+// are loud enough to be heard.
+int LoudStretches(const std::string& wav) {
+  std::string bytes = testing_support::ReadText(wav);
+  if (bytes.size() <= 44) return 0;
+  const auto* samples = reinterpret_cast<const int16_t*>(bytes.data() + 44);
+  size_t count = (bytes.size() - 44) / 2;
+  int loud = 0;
+  for (size_t at = 0; at + 220 <= count; at += 220) {
+    double energy = 0;
+    for (size_t i = at; i < at + 220; ++i) energy += static_cast<double>(samples[i]) * samples[i];
+    if (std::sqrt(energy / 220) > 500) ++loud;
+  }
+  return loud;
+}
+
 // The greeting and the closing message of the real program are audible.
 TEST(SpeechCapture, ProgramGreetingIsRealSpeech) {
   std::string program = std::string(BIN_DIR) + "/parlume";
@@ -273,22 +289,24 @@ TEST(SpeechCapture, ProgramGreetingIsRealSpeech) {
   unsetenv("KORALE_KEYS");
   unsetenv("KORALE_TRACE");
   EXPECT_EQ(code, 0);
-  std::string bytes = testing_support::ReadText(wav);
-  ASSERT_GT(bytes.size(), 44u);
-  // 16-bit samples at 22050 per second: count the loud 10 ms stretches.
-  const auto* samples = reinterpret_cast<const int16_t*>(bytes.data() + 44);
-  size_t count = (bytes.size() - 44) / 2;
-  int loud = 0;
-  for (size_t at = 0; at + 220 <= count; at += 220) {
-    double energy = 0;
-    for (size_t i = at; i < at + 220; ++i) energy += static_cast<double>(samples[i]) * samples[i];
-    if (std::sqrt(energy / 220) > 500) ++loud;
-  }
-  EXPECT_GT(loud, 150) << "less than 1.5 s of audible sound";
+  EXPECT_GT(LoudStretches(wav), 150) << "less than 1.5 s of audible sound";
   std::string trace = testing_support::ReadText(dir + "/trace");
   // Recorded or synthesized, the greeting and the closing message were heard.
   EXPECT_TRUE(trace.find("play PLINIC") != std::string::npos || trace.find("say Parlume") != std::string::npos);
   EXPECT_TRUE(trace.find("play PLFIM") != std::string::npos || trace.find("say Fim do") != std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SpeechCapture, ToolWritesWhatSpeakPlays) {
+  std::string tool = std::string(BIN_DIR) + "/parlume-tool";
+  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "parlume-tool is not built";
+  char pattern[] = "/tmp/korale-say-XXXXXX";
+  std::string dir = mkdtemp(pattern);
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  EXPECT_EQ(testing_support::RunProgram({tool, "say", "Bom dia, amigo", dir + "/say.wav"}), 0);
+  EXPECT_GT(LoudStretches(dir + "/say.wav"), 40);
+  EXPECT_EQ(testing_support::RunProgram({tool, "say", "", dir + "/empty.wav"}), 0);
+  EXPECT_EQ(testing_support::ReadText(dir + "/empty.wav").size(), 44u);
   std::filesystem::remove_all(dir);
 }
 
