@@ -1,12 +1,27 @@
-// The speech service, first form: every request is recorded in the trace as
-// what the user would hear, recorded sounds are looked up in their directories,
-// and the case functions are complete. The sound service replaces the playing.
+// The speech service: every word the program says goes through it. Text is
+// read piece by piece: zeros and numbers by the number reader's recorded
+// words, long numbers and signs by character sounds, runs of letters and
+// blanks by the built-in synthesizer, punctuation named and followed by its
+// pause; or, when the settings start an external engine, the whole text is
+// handed to it and spoken in the background. Recorded words and messages,
+// character sounds, the click, the beep and touch tones are played through the
+// wave player. A key waiting in the key queue stops everything at once and
+// stays queued. Each request is also written to the trace as what the user
+// hears.
 #include "console/speech.h"
+
+#include <chrono>
+#include <random>
+#include <vector>
 
 #include "console/console.h"
 #include "console/key_queue.h"
 #include "console/settings.h"
+#include "console/wave_player.h"
 #include "platform/platform.h"
+#include "voice/number_reader.h"
+#include "voice/speech_engines.h"
+#include "voice/synthesizer.h"
 
 namespace korale {
 
@@ -14,9 +29,28 @@ bool echoTypedCharacters = true;
 
 namespace {
 
+constexpr int kEngineTypeDefault = 4;
+constexpr int kMbrolaEngine = 3;
+constexpr size_t kLongestPhrase = 999;
+
 int speechSpeed = 3;
 std::string soundDirectory;
 std::string lettersDirectory;
+bool engineActive = false;
+int engineType = kEngineTypeDefault;
+bool utterancePending = true;
+bool stopRequested = false;
+int periodPause = 250;
+int commaPause = 150;
+int colonPause = 200;
+
+uint8_t clickImage[WaveHeaderSize + 256];
+uint8_t beepImage[WaveHeaderSize + 512];
+uint8_t toneImage[11071];
+
+void WaitWhileBusy() {
+  while (SpeechBusy()) WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+}
 
 std::string WithSlash(std::string dir) {
   if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
@@ -29,22 +63,229 @@ std::string RecordedSoundPath(std::string_view name) {
   return (!name.empty() && name[0] == '_' ? lettersDirectory : soundDirectory) + file;
 }
 
+// Not empty and not beginning with "N" or "n".
+bool SettingOn(const std::string& value) { return !value.empty() && value[0] != 'N' && value[0] != 'n'; }
+
+std::string PerSpeed(const char* key) { return ReadSetting("SINTETIZADOR", key + std::to_string(speechSpeed)); }
+
+int PerSpeedNumber(const char* key, int fallback) { return SettingNumber(PerSpeed(key), fallback); }
+
+// The click: 64 random samples from 128 to 187, then silence. The beep: a
+// falling and rising pattern of 8 samples, the last sample silent.
+void BuildSignalSounds() {
+  MakeWaveHeader(clickImage, 256, 11025, 1, 8);
+  std::minstd_rand random(20240301);
+  for (int i = 0; i < 256; ++i) {
+    clickImage[WaveHeaderSize + i] = i < 64 ? static_cast<uint8_t>(128 + random() % 60) : 128;
+  }
+  static constexpr uint8_t kBeepPattern[8] = {128, 112, 96, 80, 64, 80, 96, 112};
+  MakeWaveHeader(beepImage, 512, 11025, 1, 8);
+  for (int i = 0; i < 512; ++i) beepImage[WaveHeaderSize + i] = kBeepPattern[i % 8];
+  beepImage[WaveHeaderSize + 511] = 128;
+}
+
+// The console's tone: a square wave of about one second between 96 and 160,
+// looped until stopped.
+void PlayTone(int frequency) {
+  if (frequency <= 0) return;
+  int p = 11025 / frequency;
+  int position = 44;
+  for (int k = 0; position <= 11025 - p; ++k) {
+    std::fill_n(toneImage + position, p / 2 + 1, 96);
+    std::fill_n(toneImage + position + p / 2, p - p / 2 + 1, 160);
+    position = 44 + static_cast<int>((static_cast<long long>(k) * 11025) / frequency);
+  }
+  toneImage[position - 1] = 128;
+  uint32_t length = static_cast<uint32_t>(position - 44);
+  MakeWaveHeader(toneImage, length, 11025, 1, 8);
+  CurrentAudio().loop_start(toneImage + WaveHeaderSize, length, 11025);
+}
+
+void StopTone() { CurrentAudio().loop_stop(); }
+
+// Loading the service: the signal sounds are made once and the console's tone
+// is given its sound.
+[[maybe_unused]] const bool loaded = [] {
+  BuildSignalSounds();
+  SetToneHooks(PlayTone, StopTone);
+  return true;
+}();
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
+bool IsPhraseCharacter(unsigned char c) { return IsLetter(c) || c == ' '; }
+
+// The punctuation at the front of `text`: named, then its pause.
+void SayPunctuation(std::string_view text) {
+  if (ConsoleKeyReady()) return;
+  WaitWhileBusy();
+  char c = text[0];
+  PlayCharacterSound(static_cast<unsigned char>(c));
+  bool blank_follows = text.size() > 1 && text[1] == ' ';
+  switch (c) {
+    case '(': case ')': case ':': case ';': SpeechPause(colonPause); break;
+    case ',': case '-': if (blank_follows) SpeechPause(commaPause); break;
+    case '.': if (blank_follows) SpeechPause(periodPause); break;
+  }
+}
+
+// A run of letters and blanks goes to the synthesizer in parts of at most 999
+// characters, cut at a blank where one is found, so a long run is read whole.
+void SayPhrase(std::string_view phrase) {
+  while (!phrase.empty() && !stopRequested) {
+    size_t length = phrase.size();
+    if (length > kLongestPhrase) {
+      size_t blank = phrase.rfind(' ', kLongestPhrase - 1);
+      length = blank == std::string_view::npos || blank == 0 ? kLongestPhrase : blank + 1;
+    }
+    PlayPhrase(phrase.substr(0, length));
+    phrase.remove_prefix(length);
+  }
+}
+
+bool IsWww(std::string_view piece) {
+  while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+  return UpperCaseLatin1(piece) == "WWW";
+}
+
+void SpeakPieces(std::string text) {
+  text += ' ';
+  stopRequested = false;
+  char last = ' ';
+  int repeats = 0;
+  while (!stopRequested && !text.empty()) {
+    if (ConsoleKeyReady()) {
+      StopSpeech();
+      return;
+    }
+    while (!text.empty() && text[0] == '0') {
+      PlayRecordedSound("_zero");
+      text.erase(0, 1);
+    }
+    if (text.empty()) break;
+    unsigned char first = text[0];
+    if (first >= '1' && first <= '9') {
+      size_t n = 0;
+      while (n < text.size() && (IsDigit(text[n]) || text[n] == '-')) ++n;
+      std::string number = text.substr(0, n);
+      if (number.find('-') != std::string::npos || n >= 7) SpellText(number);
+      else SayWords(NumberWords(static_cast<uint32_t>(std::stoul(number))), false);
+      text.erase(0, n);
+    } else if (IsPhraseCharacter(first)) {
+      size_t n = 0;
+      while (n < text.size() && IsPhraseCharacter(text[n])) ++n;
+      std::string_view piece(text.data(), n);
+      if (IsWww(piece)) SpellText(piece.substr(0, 3));
+      else SayPhrase(piece);
+      text.erase(0, n);
+      if (text.size() >= 2 && text[0] == '-' && IsLetter(text[1])) text.erase(0, 1);
+    } else {
+      char c = text[0];
+      bool clicked = false;
+      if (c == last) {
+        if (++repeats > 3) {
+          PlayClick();
+          clicked = true;
+        }
+      } else {
+        last = c;
+        repeats = 0;
+      }
+      if (c == '-') {
+        char next = text.size() < 3 ? ' ' : text[1];
+        if (next == ' ' || next == '-') SayPunctuation(text);
+        else if (IsDigit(next)) PlayRecordedSound("_MENOS");
+        else PlayCharacterSound('-');
+      } else if (text.compare(0, 3, "://") == 0) {
+        SpellText(":");
+      } else if (!clicked) {
+        switch (c) {
+          case '(': case ')': case ',': case '.': case ':': case ';': SayPunctuation(text); break;
+          case ' ': case '\t': break;
+          default:
+            if (!ConsoleKeyReady()) PlayCharacterSound(static_cast<unsigned char>(c));
+        }
+      }
+      text.erase(0, 1);
+    }
+  }
+}
+
+void FailToStart(int code, const std::string& database) {
+  Write(Utf8ToCp1252("Erro de inicialização: ") + std::to_string(code));
+  WriteLine();
+  Write("Banco de dados de voz: " + database);
+  WriteLine();
+  CloseSynthesizer();
+  ReadStandardLine();
+  ConsoleClose();
+}
+
 }  // namespace
 
 void StartSpeech(int speed, const std::string& sound_directory) {
   if (speed < 1) speed = SettingNumber(ReadSetting("TRADUTOR", "VELOCIDADE"), 0);
   if (speed < 1 || speed > 5) speed = 3;
   speechSpeed = speed;
+
+  periodPause = PerSpeedNumber("PAUSAPONTO", 250);
+  commaPause = PerSpeedNumber("PAUSAVIRG", 150);
+  colonPause = PerSpeedNumber("PAUSADOISPONTOS", 200);
+  fastPlayback = SettingOn(PerSpeed("RAPIDINHO"));
+  dropPeriods = SettingOn(PerSpeed("CORTAFALA"));
+  SynthesizerSettings synth;
+  synth.database = PerSpeed("DIFONES").substr(0, 8);
+  synth.cut = PerSpeedNumber("CORTEFON", 0);
+  synth.overlap = PerSpeedNumber("SOBRAFON", 0);
+  synth.word_pause = PerSpeedNumber("INTERPAL", 0);
+  synth.speed = speechSpeed;
+  if (int code = StartSynthesizer(synth); code != 0) FailToStart(code, synth.database);
+
   soundDirectory = WithSlash(sound_directory);
   lettersDirectory = WithSlash(ReadUserSetting("TRADUTOR", "DIRLETRAS", KoraleRoot() + "/som/letras/"));
+
+  engineActive = false;
+  if (SettingOn(ReadSetting("TRADUTOR", "SAPI"))) {
+    int voice = SettingNumber(ReadSetting("SERVFALA", "VOZ"), 0);
+    int rate = SettingNumber(ReadSetting("SERVFALA", "VELOCIDADE"), 0);
+    int pitch = SettingNumber(ReadSetting("SERVFALA", "TOM"), 0);
+    int type = SettingNumber(ReadSetting("SERVFALA", "TIPOSAPI"), 0);
+    if (type != 4 && rate > 10) rate = 0;
+    engineActive = StartEngine(type, voice, rate, pitch);
+    engineType = type;
+    while (engineActive && EngineSpeaking()) {
+      WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+      ConsolePumpAll();
+    }
+  }
 }
 
 void EndSpeech() {
-  while (SpeechBusy()) WaitMessage();
+  WaitWhileBusy();
   StopSpeech();
+  if (engineActive) {
+    FinishEngine();
+    engineActive = false;
+  }
+  CloseSynthesizer();
 }
 
-void Speak(std::string_view text) { Trace("say", text); }
+void Speak(std::string_view text) {
+  if (ConsoleKeyReady()) {
+    StopSpeech();
+    return;
+  }
+  Trace("say", text);
+  if (engineActive) {
+    WaitWhileBusy();
+    if (!ConsoleKeyReady()) {
+      EngineSpeak(text);
+      utterancePending = true;
+    }
+    return;
+  }
+  SpeakPieces(std::string(text));
+}
 
 void WriteAndSpeak(std::string_view text) {
   Write(text);
@@ -61,23 +302,39 @@ bool SpeechBusy() {
     StopSpeech();
     return false;
   }
-  return false;
+  bool wave = WaveBusy();
+  return wave || (engineActive && EngineSpeaking());
 }
 
-void WaitPendingSpeech() {}
+void WaitPendingSpeech() {
+  if (!utterancePending) return;
+  WaitWhileBusy();
+  utterancePending = false;
+}
 
-void StopSpeech() { PostMessage(Message{MessageKind::Wake}); }
+void StopSpeech() {
+  StopWave();
+  stopRequested = true;
+  if (engineActive && (EngineSpeaking() || engineType == kMbrolaEngine)) EngineStop();
+  PostMessage(Message{MessageKind::Wake});
+}
 
 bool RecordedSoundExists(std::string_view name) { return FileExists(RecordedSoundPath(name)); }
 
 void PlayRecordedSound(std::string_view name) {
   WaitPendingSpeech();
-  if (RecordedSoundExists(name)) Trace("play", name);
+  std::string path = RecordedSoundPath(name);
+  if (!FileExists(path) || ConsoleKeyReady()) return;
+  Trace("play", name);
+  PlayWaveFile(path);
 }
 
 void PlayCharacterSound(int code) {
   WaitPendingSpeech();
-  Trace("char", std::to_string(code & 0xFF));
+  if (ConsoleKeyReady()) return;
+  std::string number = std::to_string(code & 0xFF);
+  Trace("char", number);
+  PlayWaveFile(lettersDirectory + "_" + number + ".wav");
 }
 
 void SpellText(std::string_view text) {
@@ -89,19 +346,37 @@ void SpellText(std::string_view text) {
 
 void PlayClick() {
   WaitPendingSpeech();
-  Trace("click");
+  bool dropping = dropPeriods;
+  dropPeriods = false;
+  if (!ConsoleKeyReady()) Trace("click");
+  PlayWaveImage(clickImage, sizeof clickImage);
+  WaitWhileBusy();
+  dropPeriods = dropping;
 }
 
 void PlayBeep() {
   WaitPendingSpeech();
   while (ConsoleKeyReady()) ConsoleGetKey();
   Trace("beep");
+  PlayWaveImage(beepImage, sizeof beepImage);
+  WaitWhileBusy();
 }
 
 void PlayTouchTones(std::string_view text) {
+  bool fast = fastPlayback;
+  fastPlayback = false;
   for (char c : text) {
-    if ((c >= '0' && c <= '9') || c == '#' || c == '*') Trace("play", std::string("dtmf_") + (c == '*' ? 'X' : c));
+    if ((c >= '0' && c <= '9') || c == '#' || c == '*') {
+      std::string name = std::string("dtmf_") + (c == '*' ? 'X' : c);
+      Trace("play", name);
+      PlayWaveFile(lettersDirectory + name + ".wav");
+      WaitWhileBusy();
+      ConsoleDelay(100);
+    } else if (c == ',') {
+      ConsoleDelay(1000);
+    }
   }
+  fastPlayback = fast;
 }
 
 void SpeechPause(int milliseconds) {

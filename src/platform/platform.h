@@ -210,5 +210,75 @@ bool StartDetached(const std::vector<std::string>& argv);
 // Opens a document or an address with the desktop's handler (xdg-open). A
 // document beginning with "-" is refused: it would be read as an option.
 bool OpenWithDesktop(const std::string& document);
+// ---- Audio device -------------------------------------------------------------------
+// Stands for the wave output device. KORALE_AUDIO chooses the backend once:
+// "null" completes every buffer at once, "capture:PATH" does the same and
+// appends everything played to a WAV file (16-bit mono, 22050 per second),
+// anything else is SDL2's default output. A machine without a device answers
+// every open with an error, so sound is skipped and the program goes on.
+
+struct AudioDevice {
+  const char* name;
+  // Opens the player's device for PCM samples; 0 when open, else an error
+  // number (4: in use by another program, 2: no device, 32: unplayable format).
+  int (*open)(int rate, int bits, int channels);
+  // Queues the buffer of slot 1..4. When it has been played a WaveDone message
+  // with the slot is posted; the memory stays untouched until then.
+  bool (*write)(int slot, const uint8_t* data, size_t length);
+  // Ends every queued buffer at once; each is posted as done.
+  void (*reset)();
+  void (*close)();
+  // Beside the player, as the system's own sound calls are on Windows: a
+  // looping 8-bit mono image (the console's tone) ...
+  void (*loop_start)(const uint8_t* samples, size_t length, int rate);
+  void (*loop_stop)();
+  // ... and the speech of an external engine, 16-bit mono samples at `rate`,
+  // written from any thread.
+  void (*stream_write)(const int16_t* samples, size_t count, int rate);
+  bool (*stream_busy)();
+  void (*stream_stop)();
+};
+
+extern const AudioDevice nullAudio;
+extern const AudioDevice captureAudio;
+extern const AudioDevice sdlAudio;
+
+// The backend KORALE_AUDIO names, chosen at the first call.
+const AudioDevice& CurrentAudio();
+// Tests and benchmarks put their own device in place.
+void SetAudioDevice(const AudioDevice& device);
+// The file of capture:PATH; empty for other backends.
+const std::string& AudioCapturePath();
+
+// ---- Speech libraries ------------------------------------------------------------------
+// libespeak-ng in this process, shared by every caller: calls from different
+// threads take turns. Samples are 16-bit mono at EspeakSampleRate().
+
+struct EspeakVoice {
+  std::string name = "pt-br";  // an espeak-ng voice, "+variant" allowed
+  int words_per_minute = 175;
+  int pitch = 50;              // 0..100
+  int word_gap_ms = 0;         // added between words
+};
+
+// Opens espeak-ng's data once; false when it cannot be opened.
+bool EspeakStart();
+int EspeakSampleRate();
+// Whether the voice can be selected (an MBROLA voice needs MBROLA installed).
+bool EspeakVoiceAvailable(const std::string& name);
+// Synthesizes UTF-8 text, or espeak-ng phoneme mnemonics when `phonemes`,
+// handing the samples to `sink` as they are made; the sink answers false to
+// stop. False when espeak-ng or the voice cannot be used.
+bool EspeakSynthesize(const EspeakVoice& voice, std::string_view utf8, bool phonemes,
+                      bool (*sink)(const int16_t* samples, size_t count, void* context),
+                      void* context);
+
+// The desktop's speech service (speech-dispatcher). Open answers false when the
+// service cannot be reached. Rate and pitch are -100..100.
+bool SpeechServiceOpen(int voice_type, int rate, int pitch, const std::string& language);
+bool SpeechServiceSay(const std::string& utf8);
+bool SpeechServiceSpeaking();
+void SpeechServiceStop();
+void SpeechServiceClose();
 
 }  // namespace korale

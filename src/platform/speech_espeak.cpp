@@ -1,0 +1,125 @@
+// libespeak-ng in this process. The library keeps one synthesizer for the
+// whole process, so every caller takes a lock for the length of one call; the
+// samples come back through espeak-ng's callback, in short buffers, while the
+// call runs, and are handed to the caller's sink at once so the first sound
+// can start before the rest is made.
+#include "platform/platform.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace korale {
+
+namespace {
+
+// espeak-ng calls back after about this many milliseconds of sound.
+constexpr int kCallbackMilliseconds = 20;
+
+std::mutex espeakMutex;
+bool started = false;
+bool startFailed = false;
+int sampleRate = 0;
+std::string currentVoice;
+int currentRate = -1;
+int currentPitch = -1;
+int currentGap = -1;
+
+bool (*currentSink)(const int16_t*, size_t, void*) = nullptr;
+void* currentContext = nullptr;
+
+int SynthCallback(short* samples, int count, espeak_EVENT*) {
+  if (!samples || count <= 0 || !currentSink) return 0;
+  return currentSink(reinterpret_cast<const int16_t*>(samples), static_cast<size_t>(count), currentContext) ? 0 : 1;
+}
+
+bool StartLocked() {
+  if (started) return true;
+  if (startFailed) return false;
+  sampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kCallbackMilliseconds, nullptr,
+                                 espeakINITIALIZE_DONT_EXIT);
+  if (sampleRate <= 0) {
+    startFailed = true;
+    return false;
+  }
+  espeak_SetSynthCallback(SynthCallback);
+  started = true;
+  return true;
+}
+
+// espeak-ng reads MBROLA voices through the mbrola program and the voice's
+// database; without them it would only complain on the terminal.
+bool MbrolaInstalled(const std::string& database) {
+  bool program = false;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (size_t at = 0; at <= dirs.size() && !program;) {
+    size_t colon = dirs.find(':', at);
+    if (colon == std::string::npos) colon = dirs.size();
+    program = FileExists(dirs.substr(at, colon - at) + "/mbrola");
+    at = colon + 1;
+  }
+  return program && (FileExists("/usr/share/mbrola/" + database) ||
+                     FileExists("/usr/share/mbrola/" + database + "/" + database) ||
+                     FileExists("/usr/share/mbrola/voices/" + database));
+}
+
+bool SelectVoiceLocked(const std::string& name) {
+  if (name == currentVoice) return true;
+  if (name.rfind("mb-", 0) == 0 && !MbrolaInstalled(name.substr(3))) return false;
+  if (espeak_SetVoiceByName(name.c_str()) != EE_OK) {
+    currentVoice.clear();
+    currentRate = currentPitch = currentGap = -1;
+    return false;
+  }
+  currentVoice = name;
+  currentRate = currentPitch = currentGap = -1;
+  return true;
+}
+
+}  // namespace
+
+bool EspeakStart() {
+  std::lock_guard<std::mutex> lock(espeakMutex);
+  return StartLocked();
+}
+
+int EspeakSampleRate() {
+  std::lock_guard<std::mutex> lock(espeakMutex);
+  return StartLocked() ? sampleRate : 0;
+}
+
+bool EspeakVoiceAvailable(const std::string& name) {
+  std::lock_guard<std::mutex> lock(espeakMutex);
+  return StartLocked() && SelectVoiceLocked(name);
+}
+
+bool EspeakSynthesize(const EspeakVoice& voice, std::string_view utf8, bool phonemes,
+                      bool (*sink)(const int16_t*, size_t, void*), void* context) {
+  std::lock_guard<std::mutex> lock(espeakMutex);
+  if (!StartLocked() || !SelectVoiceLocked(voice.name)) return false;
+  if (voice.words_per_minute != currentRate) {
+    espeak_SetParameter(espeakRATE, voice.words_per_minute, 0);
+    currentRate = voice.words_per_minute;
+  }
+  if (voice.pitch != currentPitch) {
+    espeak_SetParameter(espeakPITCH, voice.pitch, 0);
+    currentPitch = voice.pitch;
+  }
+  if (voice.word_gap_ms != currentGap) {
+    // espeak-ng counts the gap in steps of 10 ms.
+    espeak_SetParameter(espeakWORDGAP, voice.word_gap_ms / 10, 0);
+    currentGap = voice.word_gap_ms;
+  }
+  std::string text = phonemes ? "[[" + std::string(utf8) + "]]" : std::string(utf8);
+  currentSink = sink;
+  currentContext = context;
+  espeak_ERROR result = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+                                     espeakCHARS_UTF8 | (phonemes ? espeakPHONEMES : 0), nullptr, nullptr);
+  currentSink = nullptr;
+  currentContext = nullptr;
+  return result == EE_OK;
+}
+
+}  // namespace korale

@@ -1,0 +1,21 @@
+// The number reader and the spoken clock: numbers, the time and the date are
+// said by joining recorded Portuguese words from the letters directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korale {
+
+// The Portuguese words of a number, separated by blanks.
+std::string NumberWords(uint32_t n);
+// Joins the recordings of the words into one sound and plays it; feminine
+// says "uma" and "duas" for a last "um" or "dois".
+void SayWords(std::string_view words, bool feminine);
+void SayTime(int hours, int minutes);
+void SayDate(int day, int month, int year);
+void SayCurrentTime();
+void SayCurrentDate();
+
+}  // namespace korale

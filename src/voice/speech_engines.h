@@ -1,0 +1,21 @@
+// The external speech engines that read text instead of the built-in
+// synthesizer when the settings ask for one. They speak on their own, in the
+// background; speech output polls them and stops them.
+#pragma once
+
+#include <string_view>
+
+namespace korale {
+
+// Engine types of the setting SERVFALA/TIPOSAPI: 3 is the MBROLA voice, 5 and
+// 54 the desktop's speech service, any other libespeak-ng read directly.
+// Voice, rate and pitch are the settings' numbers. False when it cannot start.
+bool StartEngine(int type, int voice, int rate, int pitch);
+// Hands the text (Windows-1252) over and returns at once.
+void EngineSpeak(std::string_view text);
+bool EngineSpeaking();
+void EngineStop();
+// Waits until the engine is quiet, then releases it.
+void FinishEngine();
+
+}  // namespace korale

@@ -1,0 +1,31 @@
+// The built-in synthesizer that reads text when no external engine is active:
+// started with the voice database and the tuning values of the current speed,
+// it plays each phrase that speech output hands it through the wave player.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korale {
+
+struct SynthesizerSettings {
+  std::string database;  // DIFONES: the voice; empty means the Brazilian one
+  int cut = 0;           // CORTEFON
+  int overlap = 0;       // SOBRAFON
+  int word_pause = 0;    // INTERPAL, milliseconds between words
+  int speed = 3;         // speechSpeed
+};
+
+// 0 when started; 1 when the voice or its data cannot be opened; 2 when the
+// rules or exceptions file cannot be read.
+int StartSynthesizer(const SynthesizerSettings& settings);
+void CloseSynthesizer();
+
+// Says a phrase (letters and blanks, Windows-1252); returns when it has been
+// said or a waiting key stopped it.
+void PlayPhrase(std::string_view phrase);
+
+// Tests see every phrase handed over.
+void SetPhraseHook(void (*hook)(std::string_view phrase));
+
+}  // namespace korale

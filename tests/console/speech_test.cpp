@@ -1,0 +1,313 @@
+#include "console/speech.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "console/key_queue.h"
+#include "console/wave_player.h"
+#include "platform/platform.h"
+#include "recording_audio.h"
+#include "test_support.h"
+#include "voice/synthesizer.h"
+
+namespace {
+
+using namespace korale;
+using testing_support::ConsoleTest;
+using Lines = std::vector<std::string>;
+
+std::vector<std::string> phrases;
+
+void CollectPhrase(std::string_view phrase) { phrases.emplace_back(phrase); }
+
+// Each word's recording is a few samples of its own value, so joined sounds
+// can be told apart.
+const char* const kWords[] = {"_zero", "_um", "_dois", "_tres", "_quatro", "_cinco", "_sete",
+                              "_e", "_cento", "_vinte", "_mil", "_quatroc", "_cinquen", "_seis",
+                              "_MENOS", "_DEL"};
+
+class SpeechTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    HeadlessSetScript("");
+    log_ = &testing_support::RecordAudio();
+    letters_ = Root() + "/letras";
+    std::filesystem::create_directories(letters_);
+    uint8_t value = 1;
+    for (const char* word : kWords) testing_support::WriteWave(letters_ + "/" + word + ".wav", std::vector<uint8_t>(20, value++));
+    WriteSettings("[TRADUTOR]\nDIRLETRAS=" + letters_ + "\n");
+    StartSpeech(3, Root() + "/sons");
+    phrases.clear();
+    SetPhraseHook(CollectPhrase);
+  }
+  void TearDown() override {
+    SetPhraseHook(nullptr);
+    EndSpeech();
+    SetAudioDevice(nullAudio);
+    ConsoleTest::TearDown();
+  }
+  // What was heard after the "say" line.
+  Lines HeardWhileSpeaking(const std::string& text) {
+    TakeTrace();
+    phrases.clear();
+    Speak(Utf8ToCp1252(text));
+    Lines heard = TakeTrace();
+    EXPECT_FALSE(heard.empty());
+    if (!heard.empty()) {
+      EXPECT_EQ(heard[0], "say " + text);
+      heard.erase(heard.begin());
+    }
+    return heard;
+  }
+  std::string letters_;
+  testing_support::AudioLog* log_;
+};
+
+TEST_F(SpeechTest, TextIsReadPieceByPiece) {
+  const struct {
+    const char* text;
+    Lines heard;
+    Lines phrases;
+  } cases[] = {
+    {"007", {"play _zero", "play _zero", "play _sete"}, {" "}},
+    {"1234567", {"char 49", "char 50", "char 51", "char 52", "char 53", "char 54", "char 55"}, {" "}},
+    {"123456",
+     {"play _cento", "play _e", "play _vinte", "play _e", "play _tres", "play _mil", "play _e", "play _quatroc",
+      "play _e", "play _cinquen", "play _e", "play _seis"},
+     {" "}},
+    {"12-34", {"char 49", "char 50", "char 45", "char 51", "char 52"}, {" "}},
+    {"-5", {"play _MENOS", "play _cinco"}, {" "}},
+    {"guarda-chuva", {}, {"guarda", "chuva "}},
+    {"fim. Novo", {"char 46"}, {"fim", " Novo "}},
+    {"3.5", {"play _tres", "char 46", "play _cinco"}, {" "}},
+    {"=======", {"char 61", "char 61", "char 61", "char 61", "click", "click", "click"}, {" "}},
+    {"=a=b=c=d=e", {"char 61", "char 61", "char 61", "char 61", "click"}, {"a", "b", "c", "d", "e "}},
+    {"www", {"char 119", "char 119", "char 119"}, {}},
+    {"WWW.x", {"char 87", "char 87", "char 87", "char 46"}, {"x "}},
+    {"ftp://x", {"char 58", "char 47", "char 47"}, {"ftp", "x "}},
+    {"a - b", {"char 45"}, {"a ", " b "}},
+    {"(sim)", {"char 40", "char 41"}, {"sim", " "}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HeardWhileSpeaking(c.text), c.heard) << c.text;
+    EXPECT_EQ(phrases, c.phrases) << c.text;
+  }
+}
+
+TEST_F(SpeechTest, LongRunsOfWordsAreReadWhole) {
+  std::string text;
+  while (text.size() < 2500) text += "palavra ";
+  HeardWhileSpeaking(text);
+  std::string said;
+  for (const std::string& p : phrases) {
+    EXPECT_LE(p.size(), 999u);
+    said += p;
+  }
+  EXPECT_EQ(said, text + " ");
+}
+
+TEST_F(SpeechTest, KeyStopsSpeakingAndStaysQueued) {
+  Lines heard;
+  Run("<NOW>x", [&] { Speak("1. 2. 3. 4."); });
+  heard = Heard();
+  // The key arrives during the first pause: nothing after it is said.
+  EXPECT_EQ(heard, (Lines{"say 1. 2. 3. 4.", "play _um", "char 46"}));
+  EXPECT_EQ(ConsoleGetKey(), 'x');
+}
+
+TEST_F(SpeechTest, RecordedSoundsComeFromTheirDirectories) {
+  std::filesystem::create_directories(Root() + "/sons");
+  testing_support::WriteWave(Root() + "/sons/PLTESTE.wav", std::vector<uint8_t>(300, 77));
+  EXPECT_TRUE(RecordedSoundExists("PLTESTE"));
+  EXPECT_TRUE(RecordedSoundExists("_DEL"));
+  EXPECT_FALSE(RecordedSoundExists("_PLTESTE"));
+  EXPECT_FALSE(RecordedSoundExists("DEL"));
+  TakeTrace();
+  PlayRecordedSound("PLTESTE");
+  PlayRecordedSound("PLNADA");
+  EXPECT_EQ(TakeTrace(), Lines{"play PLTESTE"});
+  ASSERT_EQ(log_->writes.size(), 1u);
+  EXPECT_EQ(log_->writes[0][0], 77);
+}
+
+TEST_F(SpeechTest, ClickAndBeepAreMadeInMemory) {
+  PlayClick();
+  ASSERT_EQ(log_->writes.size(), 1u);
+  const std::vector<uint8_t>& click = log_->writes[0];
+  ASSERT_EQ(click.size(), 256u);
+  for (int i = 0; i < 64; ++i) {
+    EXPECT_GE(click[i], 128);
+    EXPECT_LE(click[i], 187);
+  }
+  for (int i = 64; i < 256; ++i) EXPECT_EQ(click[i], 128);
+
+  log_->writes.clear();
+  PlayBeep();
+  ASSERT_EQ(log_->writes.size(), 1u);
+  const std::vector<uint8_t>& beep = log_->writes[0];
+  ASSERT_EQ(beep.size(), 512u);
+  const uint8_t pattern[8] = {128, 112, 96, 80, 64, 80, 96, 112};
+  for (int i = 0; i < 511; ++i) EXPECT_EQ(beep[i], pattern[i % 8]);
+  EXPECT_EQ(beep[511], 128);
+}
+
+TEST_F(SpeechTest, BeepThrowsAwayKeysTypedAhead) {
+  PostMessage(Message{MessageKind::Char, 'a'});
+  PostMessage(Message{MessageKind::Char, 'b'});
+  PlayBeep();
+  EXPECT_EQ(KeyQueueCount(), 0);
+  EXPECT_EQ(log_->writes.size(), 1u);
+}
+
+TEST_F(SpeechTest, TouchTonesNameTheirFiles) {
+  TakeTrace();
+  PlayTouchTones("1*#a");
+  EXPECT_EQ(TakeTrace(), (Lines{"play dtmf_1", "play dtmf_X", "play dtmf_#"}));
+}
+
+TEST_F(SpeechTest, ToneIsASquareWaveOfAboutOneSecond) {
+  ConsoleTone(440);
+  ASSERT_TRUE(log_->looping);
+  EXPECT_EQ(log_->loop_rate, 11025);
+  const std::vector<uint8_t>& wave = log_->loop;
+  ASSERT_GT(wave.size(), 10900u);
+  ASSERT_LE(wave.size(), 11025u - 44);
+  EXPECT_EQ(wave.back(), 128);
+  int rises = 0;
+  for (size_t i = 0; i + 1 < wave.size(); ++i) {
+    EXPECT_TRUE(wave[i] == 96 || wave[i] == 160) << i;
+    if (wave[i] == 96 && wave[i + 1] == 160) ++rises;
+  }
+  EXPECT_NEAR(rises, 440, 3);
+  ConsoleToneStop();
+  EXPECT_FALSE(log_->looping);
+}
+
+TEST_F(SpeechTest, SpeedAndDirectoriesAtStart) {
+  WriteSettings("[TRADUTOR]\nVELOCIDADE=9\nDIRLETRAS=/letras\n[SINTETIZADOR]\nRAPIDINHO3=Sim\nCORTAFALA3=nao\n");
+  EndSpeech();
+  StartSpeech(0, "/x");
+  EXPECT_EQ(SpeechSpeed(), 3);
+  EXPECT_EQ(SoundDirectory(), "/x/");
+  EXPECT_EQ(LettersDirectory(), "/letras/");
+  EXPECT_TRUE(fastPlayback);
+  EXPECT_FALSE(dropPeriods);
+  EndSpeech();
+  StartSpeech(7, "/x/");
+  EXPECT_EQ(SpeechSpeed(), 3);
+  EXPECT_EQ(SoundDirectory(), "/x/");
+  WriteSettings("[TRADUTOR]\nVELOCIDADE=2\n");
+  EndSpeech();
+  StartSpeech(0, "");
+  EXPECT_EQ(SpeechSpeed(), 2);
+  EXPECT_EQ(SoundDirectory(), "");
+  EXPECT_EQ(LettersDirectory(), KoraleRoot() + "/som/letras/");
+  EXPECT_FALSE(fastPlayback);
+}
+
+TEST_F(SpeechTest, VoiceThatCannotOpenShowsTheErrorAndWaitsForEnter) {
+  WriteSettings("[SINTETIZADOR]\nDIFONES3=semvozaqui\n");
+  EndSpeech();
+  int code = Run("<ENTER>", [] { StartSpeech(3, ""); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Row(1), "Erro de inicialização: 1");
+  EXPECT_EQ(Row(2), "Banco de dados de voz: semvozaq");
+  WriteSettings("[TRADUTOR]\nDIRLETRAS=" + letters_ + "\n");
+  StartSpeech(3, "");
+}
+
+TEST_F(SpeechTest, ExternalEngineReadsTextAndRecordedSoundsWaitForIt) {
+  WriteSettings("[TRADUTOR]\nSAPI=Sim\nDIRLETRAS=" + letters_ + "\n[SERVFALA]\nTIPOSAPI=4\n");
+  EndSpeech();
+  StartSpeech(3, "");
+  phrases.clear();
+  TakeTrace();
+  Speak("Bom dia");
+  log_->stream_busy_polls = 5;
+  PlayRecordedSound("_DEL");
+  EXPECT_TRUE(phrases.empty());
+  EXPECT_EQ(TakeTrace(), (Lines{"say Bom dia", "play _DEL"}));
+  // The recording started only once the engine had gone quiet.
+  EXPECT_EQ(log_->stream_busy_polls, 0);
+  EXPECT_EQ(log_->writes_when_stream_quiet, 0u);
+  EXPECT_EQ(log_->writes.size(), 1u);
+}
+
+TEST_F(SpeechTest, EnginesThatCannotStartLeaveTheBuiltInSynthesizerReading) {
+  // No MBROLA voice and no speech service on a test machine.
+  for (const char* type : {"3", "5", "54"}) {
+    WriteSettings(std::string("[TRADUTOR]\nSAPI=S\nDIRLETRAS=") + letters_ + "\n[SERVFALA]\nTIPOSAPI=" + type + "\n");
+    EndSpeech();
+    StartSpeech(3, "");
+    phrases.clear();
+    Speak("Bom dia");
+    EXPECT_EQ(phrases, Lines{"Bom dia "}) << type;
+  }
+}
+
+TEST_F(SpeechTest, CaseFolding) {
+  EXPECT_EQ(Cp1252ToUtf8(UpperCaseLatin1(Utf8ToCp1252("ação ÿ÷ é"))), "AÇÃO ß× É");
+  EXPECT_EQ(Cp1252ToUtf8(FoldToPlainCapitals(Utf8ToCp1252("ação ñ ü x1"))), "ACAO N U X1");
+  EXPECT_EQ(FoldToPlainCapitals("\x80\x91\xC6\xE6\xDF"), "C\xFE\x91\x91\xFE");
+}
+
+// The 10 ms stretches of a captured WAV file (16-bit, 22050 per second) that
+// are loud enough to be heard.
+int LoudStretches(const std::string& wav) {
+  std::string bytes = testing_support::ReadText(wav);
+  if (bytes.size() <= 44) return 0;
+  const auto* samples = reinterpret_cast<const int16_t*>(bytes.data() + 44);
+  size_t count = (bytes.size() - 44) / 2;
+  int loud = 0;
+  for (size_t at = 0; at + 220 <= count; at += 220) {
+    double energy = 0;
+    for (size_t i = at; i < at + 220; ++i) energy += static_cast<double>(samples[i]) * samples[i];
+    if (std::sqrt(energy / 220) > 500) ++loud;
+  }
+  return loud;
+}
+
+// The greeting and the closing message of the real program are audible.
+TEST(SpeechCapture, ProgramGreetingIsRealSpeech) {
+  std::string program = std::string(BIN_DIR) + "/parlume";
+  if (!std::filesystem::exists(program)) GTEST_SKIP() << "parlume is not built";
+  char pattern[] = "/tmp/korale-capture-XXXXXX";
+  std::string dir = mkdtemp(pattern);
+  std::filesystem::create_directories(dir + "/config/korale");
+  { std::ofstream(dir + "/keys") << "<ESC>"; }
+  std::string wav = dir + "/heard.wav";
+  // The program inherits the test's environment, whose values come first.
+  setenv("KORALE_AUDIO", ("capture:" + wav).c_str(), 1);
+  setenv("KORALE_VIEW", "headless", 1);
+  setenv("KORALE_KEYS", (dir + "/keys").c_str(), 1);
+  setenv("KORALE_TRACE", (dir + "/trace").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+  int code = testing_support::RunProgram({program});
+  setenv("KORALE_AUDIO", "null", 1);
+  unsetenv("KORALE_KEYS");
+  unsetenv("KORALE_TRACE");
+  EXPECT_EQ(code, 0);
+  EXPECT_GT(LoudStretches(wav), 150) << "less than 1.5 s of audible sound";
+  std::string trace = testing_support::ReadText(dir + "/trace");
+  // Recorded or synthesized, the greeting and the closing message were heard.
+  EXPECT_TRUE(trace.find("play PLINIC") != std::string::npos || trace.find("say Parlume") != std::string::npos);
+  EXPECT_TRUE(trace.find("play PLFIM") != std::string::npos || trace.find("say Fim do") != std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SpeechCapture, ToolWritesWhatSpeakPlays) {
+  std::string tool = std::string(BIN_DIR) + "/parlume-tool";
+  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "parlume-tool is not built";
+  char pattern[] = "/tmp/korale-say-XXXXXX";
+  std::string dir = mkdtemp(pattern);
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  EXPECT_EQ(testing_support::RunProgram({tool, "say", "Bom dia, amigo", dir + "/say.wav"}), 0);
+  EXPECT_GT(LoudStretches(dir + "/say.wav"), 40);
+  EXPECT_EQ(testing_support::RunProgram({tool, "say", "", dir + "/empty.wav"}), 0);
+  EXPECT_EQ(testing_support::ReadText(dir + "/empty.wav").size(), 44u);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
