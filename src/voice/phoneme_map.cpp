@@ -132,7 +132,8 @@ std::string VariantOf(const std::vector<Unit>& units, size_t i, size_t stress) {
     return "*";
   }
   if (k == "lh" && !before) return "l^";
-  bool after_vowel = IsKind(before, Kind::vowel);
+  // A stressed glide is read as a full vowel.
+  bool after_vowel = IsKind(before, Kind::vowel) || (before && before->stressed);
   if (k == "uw" && (!after_vowel || IsKey(before, "o") || IsKey(before, "u"))) return "w";
   if (k == "ij" && !after_vowel) return "j";
   // An l closing the syllable stays an l after an open o (sol, volta).
