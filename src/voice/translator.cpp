@@ -256,8 +256,8 @@ void PlaceStress(std::string& w) {
         break;
       case 5:
         if (IsOneOf(c, "aeo")) return Mark(w, i);
-        // The u of "que" and "gue" is silent: no vowel to stress.
-        if (IsOneOf(c, "iu") && !after_gu_qu) state = 8;
+        // The u of "que" and "gue" is silent: no vowel to stress (ataque).
+        if (IsOneOf(c, "iu") && !(after_gu_qu && IsOneOf(At(w, i + 1), "ei"))) state = 8;
         break;
       case 8: {
         if (IsConsonant(c) || after_gu_qu) return Mark(w, i + 1);

@@ -71,6 +71,7 @@ TEST_F(LetterRules, Stress) {
     {"mau", "[m/A/u]"},                  // final u after a vowel: a diphthong
     {"aqui", "[a/q/u/I]"},               // the u of qui is no vowel
     {"ataque", "[a/t/A/q/u/e]"},         // nor the u of que
+    {"segundo", "[s/e/g/U/n/d/o]"},      // but the u of gun is
     {"guia", "[g/u/I/a]"},
     {"vida", "[v/I/d/a]"},               // 8 after a consonant
     {"coisa", "[c/O/i/s/a]"},            // 8 after a vowel: a diphthong
