@@ -2,10 +2,11 @@
 """Measures the built-in translator against espeak-ng's own pt-br reading.
 
 A fixed sample of words from the Brazilian word list is read twice: by
-`parlume-tool phonemes WORD` (its second line, the phoneme input that the
-second stage hands to espeak-ng) and by `espeak-ng -v pt-br -q -x WORD`.
-Two shares are printed: words whose phonemes agree once stress and syllable
-marks are removed, and words whose primary stress falls on the same vowel.
+`parlume-tool phonemes` (its second line, the phoneme input that the second
+stage hands to espeak-ng) and by `espeak-ng -v pt-br -q -x`, each given many
+words at once. Two shares are printed: words whose phonemes agree once stress
+and syllable marks are removed, and words whose primary stress falls on the
+same vowel. --show prints the words that disagree, ours then espeak-ng's.
 
     bench/phonemes_vs_espeak.py [--count N] [--seed S] [--tool PATH]
                                 [--words FILE] [--show N]
@@ -20,9 +21,9 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# Stress (' , % =), syllable (-) marks and two signs that espeak-ng writes
-# without their being phonemes: ";" (it adds it itself to our input too, before
-# a vowel after i) and "#" (a mark at some word ends).
+# Stress (' , % =), syllable (-) and pause (_ |) marks, and two signs that
+# espeak-ng writes without their being phonemes: ";" (it adds it to our input
+# too, after an i before a vowel) and "#" (a mark at some word ends).
 MARKS = re.compile(r"[',%=\-;#_|]")
 VOWEL_SIGNS = set("aeiouAEIOUy&@")
 

@@ -2,9 +2,10 @@
 // are phonemes written in lower case (the translator upper-cases a unit's
 // first vowel to mark stress), so this module keeps two tables: one unit to
 // one mnemonic, and the few pairs that espeak-ng writes as one sound (the
-// nasal diphthongs). Where espeak-ng writes a positional variant of one of our
-// phonemes (the tap r in a cluster, before a consonant, at the end; the glides
-// after a vowel) the variant is chosen by the neighbouring units.
+// nasal diphthongs). The rules that made the units cannot see the stress;
+// this module can, so the variants that depend on it are chosen here (a, e
+// and o after the stressed vowel), with those that depend on the neighbours
+// (the tap r in a cluster, before a consonant, at the end; the glides).
 #include "voice/phoneme_map.h"
 
 #include <algorithm>
