@@ -111,7 +111,7 @@ TEST_F(MenuTest, FirstLetterSearchNeverWraps) {
   EXPECT_EQ(CountOf(Sounds(), "beep"), 1);
 
   EXPECT_EQ(RunMenu(10, 5, 50, 7, kOptions, "1<ENTER>"), 0);
-  EXPECT_EQ(Sounds(), (Lines{"say N - navegar", "beep", "beep"}));
+  EXPECT_EQ(Sounds(), (Lines{"say N - navegar", "char 45", "beep", "beep"}));
   EXPECT_EQ(lastMenuChoice, "");
 }
 

@@ -97,9 +97,9 @@ TEST_F(ScreenReviewTest, KeysWithoutMeaningBeepClickBeep) {
 
 TEST_F(ScreenReviewTest, RowsAreReadWordByWord) {
   const struct { std::string row; Lines heard; } cases[] = {
-    {"----------  fim", {"say ---", "say fim", "click"}},
+    {"----------  fim", {"say ---", "char 45", "char 45", "char 45", "say fim", "click"}},
     {"CPF casa RJ 123", {"char 67", "char 80", "char 70", "say casa", "char 82", "char 74", "say 123", "click"}},
-    {"a=b ==", {"say a", "say =b", "say ==", "click"}},
+    {"a=b ==", {"say a", "say =b", "char 61", "say ==", "char 61", "char 61", "click"}},
     {std::string(79, ' ') + "x", {"say x", "click"}},
   };
   for (const auto& c : cases) {
