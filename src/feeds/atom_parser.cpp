@@ -43,7 +43,7 @@ constexpr AtomRule<TItem> kEntryRules[] = {
 template <typename Record>
 const AtomRule<Record>* FindRule(std::span<const AtomRule<Record>> rules, std::string_view name) {
   for (const AtomRule<Record>& rule : rules) {
-    if (rule.name == name) return &rule;
+    if (rule.name.size() == name.size() && rule.name[0] == name[0] && rule.name == name) return &rule;
   }
   return nullptr;
 }

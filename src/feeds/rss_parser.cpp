@@ -95,7 +95,7 @@ constexpr Rule<TRssImage> kImageRules[] = {
 template <typename Record>
 const Rule<Record>* FindRule(std::span<const Rule<Record>> rules, std::string_view name) {
   for (const Rule<Record>& rule : rules) {
-    if (rule.name == name) return &rule;
+    if (rule.name.size() == name.size() && rule.name[0] == name[0] && rule.name == name) return &rule;
   }
   return nullptr;
 }
@@ -115,18 +115,18 @@ int32_t ReadNumber(std::string_view text) {
 }
 
 // An item's value: line feeds removed, then control characters and blanks at
-// both ends.
-std::string CleanItemText(std::string_view text) {
-  std::string clean;
-  clean.reserve(text.size());
-  for (char c : text) {
-    if (c != '\n') clean += c;
+// both ends. The result is a view into the text or into `buffer`.
+std::string_view CleanItemText(std::string_view text, std::string& buffer) {
+  if (text.find('\n') != std::string_view::npos) {
+    buffer.clear();
+    for (char c : text) {
+      if (c != '\n') buffer += c;
+    }
+    text = buffer;
   }
-  size_t first = 0;
-  while (first < clean.size() && static_cast<uint8_t>(clean[first]) <= 32) ++first;
-  size_t last = clean.size();
-  while (last > first && static_cast<uint8_t>(clean[last - 1]) <= 32) --last;
-  return clean.substr(first, last - first);
+  while (!text.empty() && static_cast<uint8_t>(text.front()) <= 32) text.remove_prefix(1);
+  while (!text.empty() && static_cast<uint8_t>(text.back()) <= 32) text.remove_suffix(1);
+  return text;
 }
 
 // Entered at the first part after <description>; returns at its end tag,
@@ -164,6 +164,7 @@ void SkipElement(XmlScanner& scanner, std::string_view name) {
 template <typename Record>
 bool ParseRssBlock(XmlScanner& scanner, Record& record, std::string_view end_name,
                    std::span<const Rule<Record>> rules, bool clean) {
+  std::string cleaned;
   for (bool first = true;; first = false) {
     if (!first && !scanner.Next()) return false;
     while (scanner.Kind() == XmlPart::EmptyTag) {
@@ -177,7 +178,7 @@ bool ParseRssBlock(XmlScanner& scanner, Record& record, std::string_view end_nam
     if (const Rule<Record>* rule = FindRule(rules, element)) {
       switch (rule->action) {
         case Action::Value:
-          if (clean) StoreShort(record.*rule->text, CleanItemText(scanner.Text()));
+          if (clean) StoreShort(record.*rule->text, CleanItemText(scanner.Text(), cleaned));
           else StoreShort(record.*rule->text, scanner.Text());
           scanner.Next();
           break;

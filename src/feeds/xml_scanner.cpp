@@ -46,45 +46,49 @@ const char* Find(const char* p, const char* e, std::string_view what) {
   return at == std::string_view::npos ? nullptr : p + at;
 }
 
-void AppendCodePoint(std::string& out, uint32_t c) {
+// Every decoding below writes at most one byte for each byte it reads (a
+// sequence or a reference gives one character), so a text is decoded in place
+// into a buffer the size of its source.
+char* PutCodePoint(char* out, uint32_t c) {
   // A zero is no character of a text; code points past Unicode are not either.
   int b = (c == 0 || c > 0x10FFFF) ? -1 : korale::UnicodeToCp1252(c);
-  out += b < 0 ? kMissing : static_cast<char>(b);
+  *out = b < 0 ? kMissing : static_cast<char>(b);
+  return out + 1;
 }
 
-// One UTF-8 sequence whose lead byte is at p; returns the position after it.
-// A broken sequence gives one inverted question mark for its lead byte.
-const char* AppendUtf8Sequence(const char* p, const char* e, std::string& out) {
+// One UTF-8 sequence whose lead byte is at p; advances p past it. A broken
+// sequence gives one inverted question mark for its lead byte.
+char* PutUtf8Sequence(const char*& p, const char* e, char* out) {
   uint8_t b = static_cast<uint8_t>(*p);
   int length;
   uint32_t c, smallest;
-  if (b < 0xC2) {
-    out += kMissing;
-    return p + 1;
-  } else if (b < 0xE0) {
+  if (b >= 0xC2 && b < 0xE0) {
     length = 2, c = b & 0x1F, smallest = 0x80;
-  } else if (b < 0xF0) {
+  } else if (b >= 0xE0 && b < 0xF0) {
     length = 3, c = b & 0x0F, smallest = 0x800;
-  } else if (b < 0xF5) {
+  } else if (b >= 0xF0 && b < 0xF5) {
     length = 4, c = b & 0x07, smallest = 0x10000;
   } else {
-    out += kMissing;
-    return p + 1;
+    ++p;
+    *out = kMissing;
+    return out + 1;
   }
   if (e - p < length) {
-    out += kMissing;
-    return p + 1;
+    ++p;
+    *out = kMissing;
+    return out + 1;
   }
   for (int k = 1; k < length; ++k) {
     uint8_t next = static_cast<uint8_t>(p[k]);
     if ((next & 0xC0) != 0x80) {
-      out += kMissing;
-      return p + 1;
+      ++p;
+      *out = kMissing;
+      return out + 1;
     }
     c = (c << 6) | (next & 0x3F);
   }
-  AppendCodePoint(out, c < smallest ? 0 : c);
-  return p + length;
+  p += length;
+  return PutCodePoint(out, c < smallest ? 0 : c);
 }
 
 int DigitValue(char ch, bool hex) {
@@ -102,10 +106,10 @@ constexpr Entity kEntities[] = {
   {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'},
 };
 
-// A reference at p (on its "&"); returns the position after it. Only the five
-// XML entities and numeric references are replaced: anything else stays as
+// A reference at p (on its "&"); advances p past it. Only the five XML
+// entities and numeric references are replaced: anything else stays as
 // written, ampersand included, for the HTML reader further on.
-const char* AppendReference(const char* p, const char* e, std::string& out) {
+char* PutReference(const char*& p, const char* e, char* out) {
   const char* q = p + 1;
   if (q < e && *q == '#') {
     ++q;
@@ -117,8 +121,8 @@ const char* AppendReference(const char* p, const char* e, std::string& out) {
       if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + d;
     }
     if (q > digits && q < e && *q == ';') {
-      AppendCodePoint(out, value);
-      return q + 1;
+      p = q + 1;
+      return PutCodePoint(out, value);
     }
   } else {
     const char* name = q;
@@ -129,42 +133,53 @@ const char* AppendReference(const char* p, const char* e, std::string& out) {
       std::string_view written(name, q - name);
       for (const Entity& entity : kEntities) {
         if (entity.name == written) {
-          out += entity.character;
-          return q + 1;
+          p = q + 1;
+          *out = entity.character;
+          return out + 1;
         }
       }
     }
   }
-  out += '&';
-  return p + 1;
+  ++p;
+  *out = '&';
+  return out + 1;
 }
 
 enum class Spaces { Collapse, Blank };
 
-// Decodes [p, e) into out. `special` says which kinds of byte need work:
-// runs of the others are copied whole.
+// Decodes [p, e) onto the end of `out`. `special` says which kinds of byte
+// need work: the others are copied as they are.
 void Decode(const char* p, const char* e, uint8_t special, Spaces spaces, std::string& out) {
+  if (special == 0) {
+    out.append(p, e - p);
+    return;
+  }
+  size_t start = out.size();
+  out.resize(start + (e - p));
+  char* const first = out.data() + start;
+  char* o = first;
   bool gap = false;  // white space seen since the last character delivered
   while (p < e) {
-    const char* run = p;
-    while (p < e && !(kClass[static_cast<uint8_t>(*p)] & special)) ++p;
-    if (p > run) {
-      if (gap && !out.empty()) out += ' ';
-      gap = false;
-      out.append(run, p - run);
-      if (p >= e) break;
-    }
     uint8_t kind = kClass[static_cast<uint8_t>(*p)] & special;
     if (kind & kSpace) {
       if (spaces == Spaces::Collapse) gap = true;
-      else out += ' ';
+      else *o++ = ' ';
       ++p;
       continue;
     }
-    if (gap && !out.empty()) out += ' ';
+    if (gap && o != first) *o++ = ' ';
     gap = false;
-    p = (kind & kAmpersand) ? AppendReference(p, e, out) : AppendUtf8Sequence(p, e, out);
+    if (kind == 0) {
+      do {
+        *o++ = *p++;
+      } while (p < e && !(kClass[static_cast<uint8_t>(*p)] & special));
+    } else if (kind & kAmpersand) {
+      o = PutReference(p, e, o);
+    } else {
+      o = PutUtf8Sequence(p, e, o);
+    }
   }
+  out.resize(o - out.data());
 }
 
 }  // namespace
@@ -314,24 +329,26 @@ bool XmlScanner::ScanMarkup() {
   // The tag ends at the first ">" outside a quoted attribute value; a quote
   // opens a value only after "=", so a stray apostrophe cannot swallow the text.
   const char* q = name_end;
-  char quote = 0;
-  bool after_equals = false;
-  for (; q < end_; ++q) {
-    char c = *q;
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '>') {
+  for (;;) {
+    const char* close = static_cast<const char*>(std::memchr(q, '>', end_ - q));
+    if (!close) return false;
+    const char* double_quote = static_cast<const char*>(std::memchr(q, '"', close - q));
+    const char* single_quote = static_cast<const char*>(
+        std::memchr(q, '\'', (double_quote ? double_quote : close) - q));
+    const char* quote = single_quote ? single_quote : double_quote;
+    if (!quote) {
+      q = close;
       break;
-    } else if (c == '=') {
-      after_equals = true;
-    } else if ((c == '"' || c == '\'') && after_equals) {
-      quote = c;
-      after_equals = false;
-    } else if (!IsSpace(c)) {
-      after_equals = false;
+    }
+    const char* before = quote;
+    while (before > name_end && IsSpace(before[-1])) --before;
+    q = quote + 1;
+    if (before > name_end && before[-1] == '=') {
+      q = static_cast<const char*>(std::memchr(q, *quote, end_ - q));
+      if (!q) return false;
+      ++q;
     }
   }
-  if (q >= end_) return false;
   bool empty = q > name_end && q[-1] == '/';
   name_ = std::string_view(p, name_end - p);
   attributes_ = std::string_view(name_end, (empty ? q - 1 : q) - name_end);

@@ -124,7 +124,7 @@ constexpr std::array<bool, 256> kSpecial = [] {
 
 struct State {
   std::string out;
-  std::string tag;
+  std::string tag;  // reserved to its limit once, so adding to it never allocates
   bool in_tag = false;
   bool in_script = false;
   bool preformatted = false;
@@ -157,7 +157,8 @@ void CloseTag(State& s) {
 
 std::string HtmlToText(std::string_view text) {
   State s;
-  s.out.reserve(text.size());
+  s.out.reserve(text.size() + 16);
+  s.tag.reserve(kTagLimit);
   const char* p = text.data();
   const char* e = p + text.size();
   while (p < e) {
