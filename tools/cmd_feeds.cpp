@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,25 @@ void PrintFields(const Field<Record> (&fields)[N], const Record& record) {
   }
 }
 
+// The whole file in one allocation of its size: a feed can be large, and
+// the body is handed to the parse without another copy.
+std::optional<std::string> ReadFeedFile(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return std::nullopt;
+  std::string body;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    long size = std::ftell(file);
+    if (size > 0) body.reserve(static_cast<size_t>(size));
+    std::rewind(file);
+  }
+  char chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) body.append(chunk, n);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return body;
+}
+
 bool IsUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     uint8_t lead = static_cast<uint8_t>(text[i]);
@@ -93,7 +113,7 @@ int CommandFeed(const Arguments& args) {
     std::fprintf(stderr, "usage: parlume-tool feed FILE\n");
     return 2;
   }
-  std::optional<std::string> body = korale::ReadWholeFile(args[0]);
+  std::optional<std::string> body = ReadFeedFile(args[0]);
   if (!body) {
     std::fprintf(stderr, "parlume-tool: cannot read %s\n", args[0].c_str());
     return 1;
