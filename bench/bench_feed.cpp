@@ -5,6 +5,13 @@
 //
 //   bench_feed                       the benchmarks
 //   bench_feed --write FILE MEGABYTES   writes the generated feed (for memory checks)
+//
+// Building the channel touches several megabytes of fresh memory on each
+// load, and glibc hands freed memory back to the system between iterations,
+// so on a virtual machine the first-touch page faults can outweigh the
+// parsing. Run with
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=268435456
+// to measure the work itself, and without it to see the faults as well.
 #include <benchmark/benchmark.h>
 #include <libxml/xmlreader.h>
 
@@ -82,6 +89,25 @@ void BM_LoadFeed(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * feed.size());
 }
 BENCHMARK(BM_LoadFeed)->Unit(benchmark::kMillisecond);
+
+// The same load when the caller hands its body over instead of having it
+// copied: the body is made outside the timed part, as the HTTP client makes it.
+void BM_LoadFeedHandedOver(benchmark::State& state) {
+  const std::string& feed = Feed();
+  parlume::SetFaultLineSink(IgnoreFaultLine);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string body = feed;
+    state.ResumeTiming();
+    parlume::TRss channel;
+    parlume::FeedParseResult result = parlume::ParseFeedBody(std::move(body), channel);
+    if (!result.clean) state.SkipWithError("the feed did not parse clean");
+    benchmark::DoNotOptimize(channel.Items.data());
+  }
+  parlume::SetFaultLineSink(nullptr);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * feed.size());
+}
+BENCHMARK(BM_LoadFeedHandedOver)->Unit(benchmark::kMillisecond);
 
 void BM_Libxml2Reader(benchmark::State& state) {
   const std::string& feed = Feed();

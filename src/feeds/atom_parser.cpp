@@ -43,7 +43,7 @@ constexpr AtomRule<TItem> kEntryRules[] = {
 template <typename Record>
 const AtomRule<Record>* FindRule(std::span<const AtomRule<Record>> rules, std::string_view name) {
   for (const AtomRule<Record>& rule : rules) {
-    if (rule.name.size() == name.size() && rule.name[0] == name[0] && rule.name == name) return &rule;
+    if (SameName(rule.name, name)) return &rule;
   }
   return nullptr;
 }
@@ -55,7 +55,7 @@ void Store(const AtomRule<Record>& rule, Record& record, const std::string& valu
 }
 
 bool IsEndTag(const XmlScanner& scanner, std::string_view name) {
-  return scanner.Kind() == XmlPart::EndTag && scanner.Name() == name;
+  return scanner.Kind() == XmlPart::EndTag && SameName(scanner.Name(), name);
 }
 
 // Entered at the first part inside "author"; returns at its end tag (or at the

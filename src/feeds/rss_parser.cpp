@@ -95,13 +95,13 @@ constexpr Rule<TRssImage> kImageRules[] = {
 template <typename Record>
 const Rule<Record>* FindRule(std::span<const Rule<Record>> rules, std::string_view name) {
   for (const Rule<Record>& rule : rules) {
-    if (rule.name.size() == name.size() && rule.name[0] == name[0] && rule.name == name) return &rule;
+    if (SameName(rule.name, name)) return &rule;
   }
   return nullptr;
 }
 
 bool IsEndTag(const XmlScanner& scanner, std::string_view name) {
-  return scanner.Kind() == XmlPart::EndTag && scanner.Name() == name;
+  return scanner.Kind() == XmlPart::EndTag && SameName(scanner.Name(), name);
 }
 
 // A decimal whole number; anything else reads as 0.

@@ -35,4 +35,10 @@ bool ParseRssChannel(XmlScanner& scanner, TRss& channel);
 // Shared with the Atom parser: an element name with a namespace prefix.
 inline bool HasPrefix(std::string_view name) { return name.find(':') != std::string_view::npos; }
 
+// Name comparison for the element tables: most names differ in length or in
+// their first letter, which is checked before the rest.
+inline bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || a[0] == b[0]) && a == b;
+}
+
 }  // namespace parlume

@@ -147,6 +147,42 @@ char* PutReference(const char*& p, const char* e, char* out) {
 
 enum class Spaces { Collapse, Blank };
 
+// Eight bytes at a time: most of a feed's text is plain ASCII words with one
+// blank between them, which is copied as it stands.
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+// Some byte of w is below n (n at most 128).
+constexpr uint64_t AnyBelow(uint64_t w, uint8_t n) { return (w - kOnes * n) & ~w & kHighBits; }
+// The high bit of each byte of w that equals b, and of no other.
+constexpr uint64_t BytesEqual(uint64_t w, uint8_t b) {
+  uint64_t x = w ^ (kOnes * b);
+  return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
+}
+
+// Whether the eight bytes at p can be copied as they are, `o` being where they
+// would go and `first` the start of the text.
+bool Plain(const char* p, const char* e, uint8_t special, Spaces spaces, const char* o,
+           const char* first) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  uint64_t care = 0;
+  if (special & kHigh) care |= w & kHighBits;
+  if (special & kAmpersand) care |= BytesEqual(w, '&');
+  if (special & kSpace) {
+    if (spaces == Spaces::Blank) return false;
+    // Tab, line feed, carriage return; and blanks that are not single ones
+    // between two characters of the text.
+    care |= AnyBelow(w, ' ');
+    uint64_t blanks = BytesEqual(w, ' ');
+    care |= blanks & (blanks >> 8);
+    if ((blanks & 0x80) && (o == first || o[-1] == ' ')) return false;
+    if ((blanks >> 56) && (p + 8 == e || (kClass[static_cast<uint8_t>(p[8])] & kSpace)))
+      return false;
+  }
+  return care == 0;
+}
+
 // Decodes [p, e) onto the end of `out`. `special` says which kinds of byte
 // need work: the others are copied as they are.
 void Decode(const char* p, const char* e, uint8_t special, Spaces spaces, std::string& out) {
@@ -169,14 +205,31 @@ void Decode(const char* p, const char* e, uint8_t special, Spaces spaces, std::s
     }
     if (gap && o != first) *o++ = ' ';
     gap = false;
-    if (kind == 0) {
-      do {
-        *o++ = *p++;
-      } while (p < e && !(kClass[static_cast<uint8_t>(*p)] & special));
-    } else if (kind & kAmpersand) {
+    if (kind & kAmpersand) {
       o = PutReference(p, e, o);
-    } else {
+      continue;
+    }
+    if (kind & kHigh) {
       o = PutUtf8Sequence(p, e, o);
+      continue;
+    }
+    // A run of characters that need no work, single blanks included.
+    for (;;) {
+      while (e - p >= 8 && Plain(p, e, special, spaces, o, first)) {
+        std::memcpy(o, p, 8);
+        o += 8;
+        p += 8;
+      }
+      if (p >= e) break;
+      uint8_t c = static_cast<uint8_t>(*p);
+      uint8_t k = kClass[c] & special;
+      if (k == 0 || (c == ' ' && spaces == Spaces::Collapse && p + 1 < e &&
+                     !(kClass[static_cast<uint8_t>(p[1])] & kSpace))) {
+        *o++ = static_cast<char>(c);
+        ++p;
+        continue;
+      }
+      break;
     }
   }
   out.resize(o - out.data());

@@ -54,6 +54,11 @@ constexpr TagRow kTagTable[] = {
   {"TR", "\r\n"},          {"IMG", " (imagem) "},
 };
 
+// Most names differ in length or first letter: check those before the rest.
+bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || a[0] == b[0]) && a == b;
+}
+
 char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool IsAlphanumeric(char c) {
@@ -103,7 +108,7 @@ const char* AppendReference(const char* p, const char* e, std::string& out) {
       std::string_view as_read(read.data(), length), in_capitals(capitals.data(), length);
       for (size_t row = 0; row < std::size(kHtmlEntityTable); ++row) {
         const EntityRow& entity = kHtmlEntityTable[row];
-        if (entity.name == (row < kCaseSensitiveRows ? as_read : in_capitals)) {
+        if (Same(entity.name, row < kCaseSensitiveRows ? as_read : in_capitals)) {
           out += entity.replacement;
           break;
         }
@@ -124,7 +129,8 @@ constexpr std::array<bool, 256> kSpecial = [] {
 
 struct State {
   std::string out;
-  std::string tag;  // reserved to its limit once, so adding to it never allocates
+  std::array<char, kTagLimit> tag_text;
+  size_t tag_length = 0;
   bool in_tag = false;
   bool in_script = false;
   bool preformatted = false;
@@ -132,8 +138,8 @@ struct State {
 
 void CloseTag(State& s) {
   s.in_tag = false;
-  const std::string& tag = s.tag;
-  if (tag.compare(0, 6, "SCRIPT") == 0) {
+  std::string_view tag(s.tag_text.data(), s.tag_length);
+  if (tag.substr(0, 6) == "SCRIPT") {
     s.out += kLineBreak;
     s.in_script = true;
   } else if (tag == "/SCRIPT") {
@@ -145,7 +151,7 @@ void CloseTag(State& s) {
     s.preformatted = false;
   } else {
     for (const TagRow& row : kTagTable) {
-      if (row.tag == tag) {
+      if (Same(row.tag, tag)) {
         s.out += row.output;
         break;
       }
@@ -157,8 +163,7 @@ void CloseTag(State& s) {
 
 std::string HtmlToText(std::string_view text) {
   State s;
-  s.out.reserve(text.size() + 16);
-  s.tag.reserve(kTagLimit);
+  s.out.reserve(text.size());
   const char* p = text.data();
   const char* e = p + text.size();
   while (p < e) {
@@ -186,7 +191,7 @@ std::string HtmlToText(std::string_view text) {
         break;
       case '<':
         s.in_tag = true;
-        s.tag.clear();
+        s.tag_length = 0;
         ++p;
         break;
       case '>':
@@ -196,11 +201,13 @@ std::string HtmlToText(std::string_view text) {
         else if (!s.in_script) s.out += '>';
         break;
       default:
-        if (s.in_tag && s.tag.size() < kTagLimit) s.tag += Capital(c);
+        if (s.in_tag && s.tag_length < kTagLimit) s.tag_text[s.tag_length++] = Capital(c);
         ++p;
         break;
     }
   }
+  // A copy of exactly the text's size: descriptions heavy with markup would
+  // otherwise keep their source's size in the channel.
   return s.out;
 }
 

@@ -67,6 +67,46 @@ TEST(XmlScannerTest, PartsOfADocument) {
   }
 }
 
+// Texts of every mix of words, blanks, other white space, references and
+// accented letters, at every length around the eight-byte steps the scanner
+// copies in, against a plain reading of the rules.
+TEST(XmlScannerTest, NormalisationOfManyTexts) {
+  const std::string pieces[] = {"a", "bcdefgh", " ", " ", "  ", "\t", "\n", "\r\n", "&amp;", "\xC3\xA9", "x"};
+  const std::string delivered[] = {"a", "bcdefgh", " ", " ", "  ", "\t", "\n", "\r\n", "&", "\xE9", "x"};
+  uint32_t seed = 12345;
+  auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string source, plain;
+    int count = next() % 12;
+    for (int i = 0; i < count; ++i) {
+      size_t k = next() % std::size(pieces);
+      source += pieces[k];
+      plain += delivered[k];
+    }
+    // Trimmed, and each run of white space made one blank.
+    std::string expected;
+    bool gap = false;
+    for (char c : plain) {
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        gap = true;
+        continue;
+      }
+      if (gap && !expected.empty()) expected += ' ';
+      gap = false;
+      expected += c;
+    }
+    XmlScanner scanner;
+    scanner.Load("<t>" + source + "</t>");
+    scanner.Next();
+    scanner.Next();
+    if (expected.empty()) {
+      EXPECT_EQ(scanner.Kind(), XmlPart::EndTag) << source;
+    } else {
+      EXPECT_EQ(scanner.Text(), expected) << source;
+    }
+  }
+}
+
 TEST(XmlScannerTest, Encodings) {
   struct Case {
     const char* name;
