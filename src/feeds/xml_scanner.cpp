@@ -8,6 +8,7 @@
 #include "feeds/xml_scanner.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -149,6 +150,7 @@ enum class Spaces { Collapse, Blank };
 
 // Eight bytes at a time: most of a feed's text is plain ASCII words with one
 // blank between them, which is copied as it stands.
+static_assert(std::endian::native == std::endian::little, "eight-byte steps read the first byte lowest");
 constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHighBits = 0x8080808080808080u;
 
