@@ -5,6 +5,8 @@
 //
 //   bench_feed                       the benchmarks
 //   bench_feed --write FILE MEGABYTES   writes the generated feed (for memory checks)
+//   bench_feed --load FILE copy|move     one load of a feed file, for /usr/bin/time -v:
+//                                        the body copied into the scanner, or handed over
 //
 // Building the channel touches several megabytes of fresh memory on each
 // load, and glibc hands freed memory back to the system between iterations,
@@ -151,6 +153,21 @@ int main(int argc, char** argv) {
     FILE* out = std::fopen(argv[2], "wb");
     if (!out || std::fwrite(feed.data(), 1, feed.size(), out) != feed.size()) return 1;
     return std::fclose(out) == 0 ? 0 : 1;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--load") == 0) {
+    FILE* in = std::fopen(argv[2], "rb");
+    if (!in) return 1;
+    std::string body;
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) body.append(chunk, n);
+    std::fclose(in);
+    parlume::SetFaultLineSink(IgnoreFaultLine);
+    parlume::TRss channel;
+    parlume::FeedParseResult result = std::strcmp(argv[3], "move") == 0
+                                          ? parlume::ParseFeedBody(std::move(body), channel)
+                                          : parlume::ParseFeedBody(body, channel);
+    std::printf("%zu items, %s\n", channel.Items.size(), result.clean ? "clean" : "with faults");
+    return 0;
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
