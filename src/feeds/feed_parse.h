@@ -1,0 +1,23 @@
+// One fetched body to a channel record: the scanner of the load, the kind of
+// document and the parse of that kind. No network and no keyboard here.
+#pragma once
+
+#include <string>
+
+#include "feeds/feed_model.h"
+#include "feeds/rss_parser.h"
+
+namespace parlume {
+
+struct FeedParseResult {
+  FeedKind kind = FeedKind::None;
+  bool clean = false;  // parsed without a fault line
+};
+
+// A scanner is made for this body alone (the text up to its first zero byte;
+// pass an rvalue to hand the body over instead of copying it). For RSS and
+// Atom the channel is refilled and fault lines are written as the parse goes;
+// for anything else the channel is left as it was.
+FeedParseResult ParseFeedBody(std::string body, TRss& channel);
+
+}  // namespace parlume

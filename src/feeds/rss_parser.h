@@ -1,0 +1,44 @@
+// Recognising a fetched document as RSS, Atom or neither, and reading an RSS
+// channel into the feed model. The fault lines and the fault flag are shared
+// with the Atom parser.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "feeds/feed_model.h"
+#include "feeds/xml_scanner.h"
+
+namespace parlume {
+
+enum class FeedKind { None, Rss, Atom };
+
+// False at the start of each parse, true once it has written a fault line.
+extern bool FeedFault;
+
+// Writes the catalogue text of `key` followed by `name` as one line, without
+// speech, and sets FeedFault.
+void ReportFeedFault(std::string_view key, std::string_view name);
+
+// Where fault lines go: the console window unless a tool or a fuzzer puts its
+// own sink (nullptr puts the console back).
+using FaultLineSink = void (*)(std::string_view line);
+void SetFaultLineSink(FaultLineSink sink);
+
+// Reads from the start of the text. RSS leaves the scanner at the "channel"
+// start tag, Atom at the "feed" start tag.
+FeedKind DetectFeedKind(XmlScanner& scanner);
+
+// Entered at the "channel" start tag; true when no fault line was written.
+bool ParseRssChannel(XmlScanner& scanner, TRss& channel);
+
+// Shared with the Atom parser: an element name with a namespace prefix.
+inline bool HasPrefix(std::string_view name) { return name.find(':') != std::string_view::npos; }
+
+// Name comparison for the element tables: most names differ in length or in
+// their first letter, which is checked before the rest.
+inline bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || a[0] == b[0]) && a == b;
+}
+
+}  // namespace parlume

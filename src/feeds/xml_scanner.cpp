@@ -1,0 +1,458 @@
+// The XML scanner under the feed parsers. It holds the one copy of the
+// document and walks it once, front to back. Names are views into that copy;
+// only texts and attribute values are built, and each in a single pass that
+// normalises white space, replaces references and converts UTF-8 to
+// Windows-1252. A construct left open at the end of the text (a tag without
+// ">", a comment without "-->") ends the scan there, so every reader's loop
+// meets the end of the text.
+#include "feeds/xml_scanner.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace parlume {
+
+namespace {
+
+// What Windows-1252 lacks becomes the inverted question mark.
+constexpr char kMissing = '\xBF';
+
+enum : uint8_t { kSpace = 1, kAmpersand = 2, kHigh = 4 };
+
+constexpr std::array<uint8_t, 256> kClass = [] {
+  std::array<uint8_t, 256> table{};
+  table['\t'] = table['\n'] = table['\r'] = table[' '] = kSpace;
+  table['&'] = kAmpersand;
+  for (int c = 0x80; c < 0x100; ++c) table[c] = kHigh;
+  return table;
+}();
+
+bool IsSpace(char c) { return kClass[static_cast<uint8_t>(c)] & kSpace; }
+
+// "<" opens markup only before a name, "/", "!" or "?"; elsewhere it is text.
+bool BeginsMarkup(char c) {
+  uint8_t b = static_cast<uint8_t>(c);
+  uint8_t lower = b | 0x20;
+  return (lower >= 'a' && lower <= 'z') || b == '_' || b == ':' || b == '/' || b == '!' ||
+         b == '?' || b >= 0x80;
+}
+
+const char* Find(const char* p, const char* e, std::string_view what) {
+  std::string_view rest(p, e - p);
+  size_t at = rest.find(what);
+  return at == std::string_view::npos ? nullptr : p + at;
+}
+
+// Every decoding below writes at most one byte for each byte it reads (a
+// sequence or a reference gives one character), so a text is decoded in place
+// into a buffer the size of its source.
+char* PutCodePoint(char* out, uint32_t c) {
+  // A zero is no character of a text; code points past Unicode are not either.
+  int b = (c == 0 || c > 0x10FFFF) ? -1 : korale::UnicodeToCp1252(c);
+  *out = b < 0 ? kMissing : static_cast<char>(b);
+  return out + 1;
+}
+
+// One UTF-8 sequence whose lead byte is at p; advances p past it. A broken
+// sequence gives one inverted question mark for its lead byte.
+char* PutUtf8Sequence(const char*& p, const char* e, char* out) {
+  uint8_t b = static_cast<uint8_t>(*p);
+  int length;
+  uint32_t c, smallest;
+  if (b >= 0xC2 && b < 0xE0) {
+    length = 2, c = b & 0x1F, smallest = 0x80;
+  } else if (b >= 0xE0 && b < 0xF0) {
+    length = 3, c = b & 0x0F, smallest = 0x800;
+  } else if (b >= 0xF0 && b < 0xF5) {
+    length = 4, c = b & 0x07, smallest = 0x10000;
+  } else {
+    ++p;
+    *out = kMissing;
+    return out + 1;
+  }
+  if (e - p < length) {
+    ++p;
+    *out = kMissing;
+    return out + 1;
+  }
+  for (int k = 1; k < length; ++k) {
+    uint8_t next = static_cast<uint8_t>(p[k]);
+    if ((next & 0xC0) != 0x80) {
+      ++p;
+      *out = kMissing;
+      return out + 1;
+    }
+    c = (c << 6) | (next & 0x3F);
+  }
+  p += length;
+  return PutCodePoint(out, c < smallest ? 0 : c);
+}
+
+int DigitValue(char ch, bool hex) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (!hex) return -1;
+  uint8_t lower = static_cast<uint8_t>(ch) | 0x20;
+  return (lower >= 'a' && lower <= 'f') ? lower - 'a' + 10 : -1;
+}
+
+struct Entity {
+  std::string_view name;
+  char character;
+};
+constexpr Entity kEntities[] = {
+  {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'},
+};
+
+// A reference at p (on its "&"); advances p past it. Only the five XML
+// entities and numeric references are replaced: anything else stays as
+// written, ampersand included, for the HTML reader further on.
+char* PutReference(const char*& p, const char* e, char* out) {
+  const char* q = p + 1;
+  if (q < e && *q == '#') {
+    ++q;
+    bool hex = q < e && (*q == 'x' || *q == 'X');
+    if (hex) ++q;
+    const char* digits = q;
+    uint32_t value = 0;
+    for (int d; q < e && (d = DigitValue(*q, hex)) >= 0; ++q) {
+      if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + d;
+    }
+    if (q > digits && q < e && *q == ';') {
+      p = q + 1;
+      return PutCodePoint(out, value);
+    }
+  } else {
+    const char* name = q;
+    while (q < e && q - name < 5 && ((static_cast<uint8_t>(*q) | 0x20) >= 'a') &&
+           ((static_cast<uint8_t>(*q) | 0x20) <= 'z'))
+      ++q;
+    if (q < e && *q == ';') {
+      std::string_view written(name, q - name);
+      for (const Entity& entity : kEntities) {
+        if (entity.name == written) {
+          p = q + 1;
+          *out = entity.character;
+          return out + 1;
+        }
+      }
+    }
+  }
+  ++p;
+  *out = '&';
+  return out + 1;
+}
+
+enum class Spaces { Collapse, Blank };
+
+// Eight bytes at a time: most of a feed's text is plain ASCII words with one
+// blank between them, which is copied as it stands.
+static_assert(std::endian::native == std::endian::little, "eight-byte steps read the first byte lowest");
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+// Some byte of w is below n (n at most 128).
+constexpr uint64_t AnyBelow(uint64_t w, uint8_t n) { return (w - kOnes * n) & ~w & kHighBits; }
+// The high bit of each byte of w that equals b, and of no other.
+constexpr uint64_t BytesEqual(uint64_t w, uint8_t b) {
+  uint64_t x = w ^ (kOnes * b);
+  return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
+}
+
+// Whether the eight bytes at p can be copied as they are, `o` being where they
+// would go and `first` the start of the text.
+bool Plain(const char* p, const char* e, uint8_t special, Spaces spaces, const char* o,
+           const char* first) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  uint64_t care = 0;
+  if (special & kHigh) care |= w & kHighBits;
+  if (special & kAmpersand) care |= BytesEqual(w, '&');
+  if (special & kSpace) {
+    if (spaces == Spaces::Blank) return false;
+    // Tab, line feed, carriage return; and blanks that are not single ones
+    // between two characters of the text.
+    care |= AnyBelow(w, ' ');
+    uint64_t blanks = BytesEqual(w, ' ');
+    care |= blanks & (blanks >> 8);
+    if ((blanks & 0x80) && (o == first || o[-1] == ' ')) return false;
+    if ((blanks >> 56) && (p + 8 == e || (kClass[static_cast<uint8_t>(p[8])] & kSpace)))
+      return false;
+  }
+  return care == 0;
+}
+
+// Decodes [p, e) onto the end of `out`. `special` says which kinds of byte
+// need work: the others are copied as they are.
+void Decode(const char* p, const char* e, uint8_t special, Spaces spaces, std::string& out) {
+  if (special == 0) {
+    out.append(p, e - p);
+    return;
+  }
+  size_t start = out.size();
+  out.resize(start + (e - p));
+  char* const first = out.data() + start;
+  char* o = first;
+  bool gap = false;  // white space seen since the last character delivered
+  while (p < e) {
+    uint8_t kind = kClass[static_cast<uint8_t>(*p)] & special;
+    if (kind & kSpace) {
+      if (spaces == Spaces::Collapse) gap = true;
+      else *o++ = ' ';
+      ++p;
+      continue;
+    }
+    if (gap && o != first) *o++ = ' ';
+    gap = false;
+    if (kind & kAmpersand) {
+      o = PutReference(p, e, o);
+      continue;
+    }
+    if (kind & kHigh) {
+      o = PutUtf8Sequence(p, e, o);
+      continue;
+    }
+    // A run of characters that need no work, single blanks included.
+    for (;;) {
+      while (e - p >= 8 && Plain(p, e, special, spaces, o, first)) {
+        std::memcpy(o, p, 8);
+        o += 8;
+        p += 8;
+      }
+      if (p >= e) break;
+      uint8_t c = static_cast<uint8_t>(*p);
+      uint8_t k = kClass[c] & special;
+      if (k == 0 || (c == ' ' && spaces == Spaces::Collapse && p + 1 < e &&
+                     !(kClass[static_cast<uint8_t>(p[1])] & kSpace))) {
+        *o++ = static_cast<char>(c);
+        ++p;
+        continue;
+      }
+      break;
+    }
+  }
+  out.resize(o - out.data());
+}
+
+}  // namespace
+
+void XmlScanner::Load(std::string text) {
+  document_ = std::move(text);
+  size_t zero = document_.find('\0');
+  if (zero != std::string::npos) document_.resize(zero);
+  Start();
+}
+
+void XmlScanner::Start() {
+  pos_ = document_.data();
+  end_ = pos_ + document_.size();
+  ended_ = false;
+  kind_ = XmlPart::None;
+  name_ = {};
+  attributes_ = {};
+  text_.clear();
+  utf8_ = true;
+  if (document_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ += 3;
+  // The declaration's encoding decides the conversion of the whole document.
+  std::string_view head(pos_, end_ - pos_);
+  if (head.substr(0, 5) == "<?xml" && head.size() > 5 && (IsSpace(head[5]) || head[5] == '?')) {
+    if (const char* close = Find(pos_ + 5, end_, "?>")) {
+      std::string encoding;
+      if (FindAttribute("encoding", std::string_view(pos_ + 5, close - pos_ - 5), encoding)) {
+        for (char& ch : encoding) {
+          if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+        }
+        utf8_ = encoding == "UTF-8";
+      }
+    }
+  }
+}
+
+bool XmlScanner::Next() {
+  while (pos_ < end_) {
+    if (*pos_ == '<' && pos_ + 1 < end_ && BeginsMarkup(pos_[1])) {
+      if (ScanMarkup()) return true;
+      pos_ = end_;
+      break;
+    }
+    // Text runs to the next "<" that opens markup.
+    const char* q = pos_ + 1;
+    for (;;) {
+      q = static_cast<const char*>(std::memchr(q, '<', end_ - q));
+      if (!q) {
+        q = end_;
+        break;
+      }
+      if (q + 1 < end_ && BeginsMarkup(q[1])) break;
+      ++q;
+    }
+    const char* begin = pos_;
+    pos_ = q;
+    scratch_.clear();
+    Decode(begin, q, kSpace | kAmpersand | (utf8_ ? kHigh : 0), Spaces::Collapse, scratch_);
+    if (!scratch_.empty()) {
+      text_.swap(scratch_);
+      kind_ = XmlPart::Text;
+      return true;
+    }
+  }
+  ended_ = true;
+  return false;
+}
+
+// Reads the markup at pos_ ("<" and a character that opens markup). False when
+// the construct is not closed before the end of the text.
+bool XmlScanner::ScanMarkup() {
+  const char* p = pos_ + 1;
+  if (*p == '/') {
+    const char* close = static_cast<const char*>(std::memchr(p, '>', end_ - p));
+    if (!close) return false;
+    const char* name_end = p + 1;
+    while (name_end < close && !IsSpace(*name_end)) ++name_end;
+    name_ = std::string_view(p + 1, name_end - p - 1);
+    attributes_ = {};
+    kind_ = XmlPart::EndTag;
+    pos_ = close + 1;
+    return true;
+  }
+  if (*p == '?') {
+    const char* close = Find(p + 1, end_, "?>");
+    if (!close) return false;
+    const char* name_end = p + 1;
+    while (name_end < close && !IsSpace(*name_end)) ++name_end;
+    name_ = std::string_view(p + 1, name_end - p - 1);
+    attributes_ = std::string_view(name_end, close - name_end);
+    kind_ = name_ == "xml" ? XmlPart::XmlDeclaration : XmlPart::ProcessingInstruction;
+    pos_ = close + 2;
+    return true;
+  }
+  if (*p == '!') {
+    std::string_view rest(p, end_ - p);
+    if (rest.substr(0, 3) == "!--") {
+      const char* close = Find(p + 3, end_, "-->");
+      if (!close) return false;
+      kind_ = XmlPart::Comment;
+      pos_ = close + 3;
+      return true;
+    }
+    if (rest.substr(0, 8) == "![CDATA[") {
+      const char* close = Find(p + 8, end_, "]]>");
+      if (!close) return false;
+      scratch_.clear();
+      Decode(p + 8, close, utf8_ ? kHigh : 0, Spaces::Blank, scratch_);
+      text_.swap(scratch_);
+      kind_ = XmlPart::CData;
+      pos_ = close + 3;
+      return true;
+    }
+    // A declaration such as <!DOCTYPE root [ ... ]>: its internal subset may
+    // hold ">" inside brackets and quotes.
+    const char* q = p + 1;
+    int depth = 0;
+    char quote = 0;
+    for (; q < end_; ++q) {
+      char c = *q;
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '[') {
+        ++depth;
+      } else if (c == ']') {
+        if (depth > 0) --depth;
+      } else if (c == '>' && depth == 0) {
+        break;
+      }
+    }
+    if (q >= end_) return false;
+    const char* n = p + 1;
+    while (n < q && !IsSpace(*n) && *n != '[') ++n;  // the keyword
+    while (n < q && IsSpace(*n)) ++n;
+    const char* name_end = n;
+    while (name_end < q && !IsSpace(*name_end) && *name_end != '[') ++name_end;
+    name_ = std::string_view(n, name_end - n);
+    attributes_ = {};
+    kind_ = XmlPart::DocumentType;
+    pos_ = q + 1;
+    return true;
+  }
+  const char* name_end = p;
+  while (name_end < end_ && !IsSpace(*name_end) && *name_end != '/' && *name_end != '>') ++name_end;
+  // The tag ends at the first ">" outside a quoted attribute value; a quote
+  // opens a value only after "=", so a stray apostrophe cannot swallow the text.
+  const char* q = name_end;
+  for (;;) {
+    const char* close = static_cast<const char*>(std::memchr(q, '>', end_ - q));
+    if (!close) return false;
+    const char* double_quote = static_cast<const char*>(std::memchr(q, '"', close - q));
+    const char* single_quote = static_cast<const char*>(
+        std::memchr(q, '\'', (double_quote ? double_quote : close) - q));
+    const char* quote = single_quote ? single_quote : double_quote;
+    if (!quote) {
+      q = close;
+      break;
+    }
+    const char* before = quote;
+    while (before > name_end && IsSpace(before[-1])) --before;
+    q = quote + 1;
+    if (before > name_end && before[-1] == '=') {
+      q = static_cast<const char*>(std::memchr(q, *quote, end_ - q));
+      if (!q) return false;
+      ++q;
+    }
+  }
+  bool empty = q > name_end && q[-1] == '/';
+  name_ = std::string_view(p, name_end - p);
+  attributes_ = std::string_view(name_end, (empty ? q - 1 : q) - name_end);
+  kind_ = empty ? XmlPart::EmptyTag : XmlPart::StartTag;
+  pos_ = q + 1;
+  return true;
+}
+
+std::string XmlScanner::Attribute(std::string_view name) const {
+  std::string value;
+  FindAttribute(name, attributes_, value);
+  return value;
+}
+
+bool XmlScanner::FindAttribute(std::string_view name, std::string_view region,
+                               std::string& value) const {
+  const char* p = region.data();
+  const char* e = p + region.size();
+  while (p < e) {
+    while (p < e && IsSpace(*p)) ++p;
+    if (p >= e) break;
+    const char* n = p;
+    while (p < e && !IsSpace(*p) && *p != '=') ++p;
+    std::string_view attribute(n, p - n);
+    while (p < e && IsSpace(*p)) ++p;
+    const char* value_begin = p;
+    const char* value_end = p;
+    if (p < e && *p == '=') {
+      ++p;
+      while (p < e && IsSpace(*p)) ++p;
+      if (p < e && (*p == '"' || *p == '\'')) {
+        char quote = *p++;
+        value_begin = p;
+        while (p < e && *p != quote) ++p;
+        value_end = p;
+        if (p < e) ++p;
+      } else {
+        value_begin = p;
+        while (p < e && !IsSpace(*p)) ++p;
+        value_end = p;
+      }
+    }
+    if (attribute == name) {
+      Decode(value_begin, value_end, kSpace | kAmpersand | (utf8_ ? kHigh : 0), Spaces::Blank,
+             value);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace parlume

@@ -1,0 +1,65 @@
+// A pull scanner over an XML document, as the feed parsers read it: one part
+// at a time, with its kind, name and text, in Windows-1252.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace parlume {
+
+enum class XmlPart {
+  None,  // before the first part
+  XmlDeclaration,
+  Comment,
+  ProcessingInstruction,
+  DocumentType,
+  StartTag,
+  EmptyTag,
+  EndTag,
+  Text,
+  CData,
+};
+
+// White space in text is always normalised: trimmed at both ends, each run
+// inside made one blank, and text of white space alone not delivered.
+class XmlScanner {
+ public:
+  // Keeps the document up to its first zero byte; pass an rvalue to hand the
+  // text over without a copy. Start() must follow.
+  void Load(std::string text);
+  // Back to the beginning: no current part yet.
+  void Start();
+
+  // Goes to the next part; false at the end of the text, and the current part
+  // then stays as it was.
+  bool Next();
+  // The last Next() met the end of the text.
+  bool Ended() const { return ended_; }
+
+  XmlPart Kind() const { return kind_; }
+  // The name of the last tag (or processing instruction or document type), as
+  // written in the document; text, CDATA and comments leave it unchanged.
+  std::string_view Name() const { return name_; }
+  // The text of the last text or CDATA part; tags leave it unchanged.
+  const std::string& Text() const { return text_; }
+  // An attribute of the last tag, by exact name; empty when the tag has none.
+  std::string Attribute(std::string_view name) const;
+
+ private:
+  bool ScanMarkup();
+  void ScanText(const char* end);
+  bool FindAttribute(std::string_view name, std::string_view region, std::string& value) const;
+
+  std::string document_;
+  const char* pos_ = nullptr;
+  const char* end_ = nullptr;
+  bool utf8_ = true;
+  bool ended_ = false;
+  XmlPart kind_ = XmlPart::None;
+  std::string_view name_;
+  std::string_view attributes_;  // between the last tag's name and its ">"
+  std::string text_;
+  std::string scratch_;  // the next text is built here, so a text of blanks alone leaves text_ as it was
+};
+
+}  // namespace parlume

@@ -1,0 +1,13 @@
+// Turning the HTML of a description into plain text to write and speak.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace parlume {
+
+// Tags vanish, a few become line breaks (CR LF) or short marks, scripts are
+// dropped and character references replaced. Never fails.
+std::string HtmlToText(std::string_view text);
+
+}  // namespace parlume

@@ -1,0 +1,28 @@
+// What the feed tests share: a document parsed as a load parses it, with the
+// fault lines kept instead of written to the console.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "feeds/feed_parse.h"
+
+namespace feed_test {
+
+struct Parsed {
+  parlume::FeedKind kind;
+  bool clean;
+  parlume::TRss channel;
+  std::vector<std::string> faults;  // UTF-8
+};
+
+Parsed Parse(std::string document);
+
+// A document in UTF-8: an RSS channel, or an Atom feed, around the given body.
+std::string Rss(const std::string& channel_body);
+std::string Atom(const std::string& feed_body);
+
+// Windows-1252 as UTF-8, for comparing with texts written in the test.
+std::string Utf8(const std::string& cp1252);
+
+}  // namespace feed_test

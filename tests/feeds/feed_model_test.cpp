@@ -1,0 +1,58 @@
+#include "feeds/feed_model.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace parlume;
+
+TItem Titled(const char* title) {
+  TItem item;
+  item.Title = title;
+  return item;
+}
+
+TEST(FeedModelTest, ShortTextsAreCutWhenStored) {
+  std::string field;
+  StoreShort(field, std::string(300, 'x'));
+  EXPECT_EQ(field, std::string(255, 'x'));
+  StoreShort(field, "curto");
+  EXPECT_EQ(field, "curto");
+}
+
+TEST(FeedModelTest, ClearChannelLeavesNothingOfTheLastChannel) {
+  TRss channel;
+  channel.Title = "Antigo";
+  channel.Description = "texto";
+  channel.Ttl = 30;
+  channel.Image = {"Logo", "http://a", "d", 88, 31, "http://a/l.png"};
+  channel.SkipDays = "Sunday";
+  AppendItem(channel, Titled("um"));
+  ClearChannel(channel);
+  EXPECT_TRUE(channel.Title.empty());
+  EXPECT_TRUE(channel.Description.empty());
+  EXPECT_EQ(channel.Ttl, 0);
+  EXPECT_TRUE(channel.Image.Title.empty());
+  EXPECT_TRUE(channel.Image.Url.empty());
+  EXPECT_EQ(channel.Image.Width, 0);
+  EXPECT_EQ(channel.Image.Height, 0);
+  EXPECT_TRUE(channel.SkipDays.empty());
+  EXPECT_TRUE(channel.Items.empty());
+}
+
+TEST(FeedModelTest, ItemsKeepTheirOrderUntilCleared) {
+  TRss channel;
+  channel.Title = "Canal";
+  TItem first = Titled("um");
+  AppendItem(channel, first);
+  AppendItem(channel, Titled("dois"));
+  first.Title = "mudado";  // the channel holds a copy
+  ASSERT_EQ(channel.Items.size(), 2u);
+  EXPECT_EQ(channel.Items[0].Title, "um");
+  EXPECT_EQ(channel.Items[1].Title, "dois");
+  ClearItems(channel);
+  EXPECT_TRUE(channel.Items.empty());
+  EXPECT_EQ(channel.Title, "Canal");
+}
+
+}  // namespace

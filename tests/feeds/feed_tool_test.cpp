@@ -1,0 +1,69 @@
+// parlume-tool's feed and html commands, run as programs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "test_support.h"
+
+namespace {
+
+using testing_support::ReadText;
+using testing_support::RunProgram;
+
+class FeedToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tool_ = std::string(BIN_DIR) + "/parlume-tool";
+    if (!std::filesystem::exists(tool_)) GTEST_SKIP() << "parlume-tool is not built";
+    char pattern[] = "/tmp/parlume-feed-tool-XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  // Runs a shell line in the test's directory and returns what it printed.
+  std::string Output(const std::string& line) {
+    EXPECT_EQ(RunProgram({"/bin/sh", "-c", "cd '" + dir_ + "' && " + line + " > out.txt"}), 0);
+    return ReadText(dir_ + "/out.txt");
+  }
+
+  std::string tool_, dir_;
+};
+
+TEST_F(FeedToolTest, FeedShowsKindFaultLinesFieldsAndItems) {
+  std::filesystem::path feed = std::filesystem::path(dir_) / "feed.xml";
+  FILE* file = std::fopen(feed.c_str(), "wb");
+  std::fputs("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rss><channel><title>Not\xED" "cias</title>"
+             "<foo>x</foo><ttl>5</ttl><item><title>Um</title><description>a&lt;br&gt;b</description>"
+             "</item></channel></rss>",
+             file);
+  std::fclose(file);
+  const std::string expected =
+      "kind: rss\n"
+      "Tag inválida: foo\n"
+      "Title: Notícias\nLink: \nDescription: \nSelfLink: \nLanguage: \nCopyright: \n"
+      "ManagingEditor: \nWebMaster: \nPubDate: \nLastBuildDate: \nCategory: \nGenerator: \n"
+      "Docs: \nCloud: \nTtl: 5\nImage.Title: \nImage.Link: \nImage.Description: \n"
+      "Image.Width: 0\nImage.Height: 0\nImage.Url: \nRating: \nTextInput: \nSkipHours: \n"
+      "SkipDays: \n"
+      "item 1\n"
+      "Title: Um\nLink: \nDescription: a\nb\nAuthor: \nCategory: \nComments: \nEnclosure: \n"
+      "Guid: \nPubDate: \nModifiedDate: \nSource: \nSection: \n";
+  EXPECT_EQ(Output("'" + tool_ + "' feed feed.xml"), expected);
+}
+
+TEST_F(FeedToolTest, FeedOfAnHtmlPageIsNone) {
+  std::FILE* file = std::fopen((dir_ + "/page.html").c_str(), "wb");
+  std::fputs("<!DOCTYPE html><html><body>Erro</body></html>", file);
+  std::fclose(file);
+  EXPECT_EQ(Output("'" + tool_ + "' feed page.html"), "kind: none\n");
+}
+
+TEST_F(FeedToolTest, HtmlReadsUtf8OrWindows1252) {
+  EXPECT_EQ(Output("printf '<p>Ol\\303\\241 &amp; at\\303\\251</p>' | '" + tool_ + "' html"),
+            "\n\nOlá & até");
+  EXPECT_EQ(Output("printf 'a<br>S\\343o' | '" + tool_ + "' html"), "a\nSão");
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+#include "feeds/rss_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "feed_helpers.h"
+#include "feeds/feed_parse.h"
+#include "test_support.h"
+
+namespace {
+
+using feed_test::Parse;
+using feed_test::Rss;
+using feed_test::Utf8;
+using parlume::FeedKind;
+using parlume::TRss;
+
+TEST(DetectFeedKindTest, KindOfDocument) {
+  const struct {
+    const char* name;
+    std::string document;
+    FeedKind kind;
+  } cases[] = {
+    {"declaration, rss, channel", "<?xml version=\"1.0\"?>\n<rss version=\"2.0\">\n<channel>", FeedKind::Rss},
+    {"no declaration", "<rss><channel></channel></rss>", FeedKind::Rss},
+    {"style sheet instruction before the root",
+     "<?xml version=\"1.0\"?><?xml-stylesheet href=\"s.xsl\"?><rss><channel>", FeedKind::Rss},
+    {"comment before rss", "<?xml version=\"1.0\"?><!-- gerado --><rss><channel>", FeedKind::None},
+    {"comment between rss and channel", "<rss><!-- gerado --><channel>", FeedKind::None},
+    {"document type before rss", "<!DOCTYPE rss><rss><channel>", FeedKind::None},
+    {"rss without channel", "<rss><item>", FeedKind::None},
+    {"channel as an empty element", "<rss><channel/></rss>", FeedKind::None},
+    {"RSS 1.0", "<?xml version=\"1.0\"?><rdf:RDF><channel>", FeedKind::None},
+    {"Atom", "<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">", FeedKind::Atom},
+    {"an HTML page", "<!DOCTYPE html><html><head><title>Erro</title>", FeedKind::None},
+    {"an HTML page without a document type", "<html><body>404</body></html>", FeedKind::None},
+    {"plain text", "Servi\xC3\xA7o indispon\xC3\xADvel", FeedKind::None},
+    {"empty", "", FeedKind::None},
+    {"only declarations", "<?xml version=\"1.0\"?><?pi x?>", FeedKind::None},
+    {"the text ends after rss", "<rss version=\"2.0\">", FeedKind::None},
+  };
+  for (const auto& c : cases) {
+    parlume::XmlScanner scanner;
+    scanner.Load(c.document);
+    FeedKind kind = DetectFeedKind(scanner);
+    EXPECT_EQ(kind, c.kind) << c.name;
+    if (kind != FeedKind::None) {
+      EXPECT_EQ(scanner.Kind(), parlume::XmlPart::StartTag) << c.name;
+      EXPECT_EQ(scanner.Name(), kind == FeedKind::Rss ? "channel" : "feed") << c.name;
+    }
+  }
+}
+
+struct ChannelCase {
+  const char* name;
+  std::string body;                  // inside <channel>
+  std::vector<std::string> faults;   // the fault lines, in order
+  std::function<void(const TRss&)> check;
+};
+
+void RunCases(const std::vector<ChannelCase>& cases) {
+  for (const ChannelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    feed_test::Parsed parsed = Parse(Rss(c.body));
+    ASSERT_EQ(parsed.kind, FeedKind::Rss);
+    EXPECT_EQ(parsed.faults, c.faults);
+    EXPECT_EQ(parsed.clean, c.faults.empty());
+    if (c.check) c.check(parsed.channel);
+  }
+}
+
+TEST(RssParserTest, ChannelElements) {
+  RunCases({
+    {"every channel field",
+     "<title>Canal</title><link>http://c.br/</link>"
+     "<description>&lt;b&gt;Canal&lt;/b&gt; de teste</description>"
+     "<language>pt-br</language><copyright>C</copyright><managingEditor>ed@c.br</managingEditor>"
+     "<webMaster>wm@c.br</webMaster><pubDate>P</pubDate><lastBuildDate>L</lastBuildDate>"
+     "<category>Cat</category><generator>G</generator><docs>D</docs><cloud>Nuvem</cloud>"
+     "<ttl>30</ttl><rating>R</rating><textInput>T</textInput><skipHours>H</skipHours>"
+     "<skipDays>S</skipDays>",
+     {},
+     [](const TRss& c) {
+       const std::vector<std::string> got = {
+         c.Title, c.Link, c.Description, c.Language, c.Copyright, c.ManagingEditor, c.WebMaster,
+         c.PubDate, c.LastBuildDate, c.Category, c.Generator, c.Docs, c.Cloud, c.Rating,
+         c.TextInput, c.SkipHours, c.SkipDays};
+       const std::vector<std::string> want = {
+         "Canal", "http://c.br/", "Canal de teste", "pt-br", "C", "ed@c.br", "wm@c.br", "P", "L",
+         "Cat", "G", "D", "Nuvem", "R", "T", "H", "S"};
+       EXPECT_EQ(got, want);
+       EXPECT_EQ(c.Ttl, 30);
+     }},
+    {"empty elements at channel level leave nothing",
+     "<cloud>Nuvem</cloud><cloud domain=\"rpc.c.br\" port=\"80\"/>"
+     "<atom:link href=\"http://c.br/rss\" rel=\"self\"/><title>x</title>",
+     {},
+     [](const TRss& c) {
+       EXPECT_EQ(c.Cloud, "Nuvem");
+       EXPECT_EQ(c.SelfLink, "");
+       EXPECT_EQ(c.Title, "x");
+     }},
+    {"a CDATA title is taken as written", "<title><![CDATA[ Um\n t\xC3\xADtulo ]]></title>", {},
+     [](const TRss& c) { EXPECT_EQ(Utf8(c.Title), " Um\n título "); }},
+    {"a comment in the channel is skipped", "<!-- c --><title>x</title><!-- d -->", {},
+     [](const TRss& c) { EXPECT_EQ(c.Title, "x"); }},
+    {"prefixed elements pass silently, and so does an unknown one opening with one",
+     "<sy:updatePeriod>hourly</sy:updatePeriod><foo><x:y>1</x:y></foo><title>x</title>", {},
+     [](const TRss& c) { EXPECT_EQ(c.Title, "x"); }},
+    {"an unknown element", "<foo>x</foo><title>t</title>", {"Tag inválida: foo"},
+     [](const TRss& c) { EXPECT_EQ(c.Title, "t"); }},
+    {"an element with children where a value is expected",
+     "<title>T</title><skipHours><hour>1</hour></skipHours>",
+     {"Faltou o endTag. Veio hour", "Faltou o startTag. Veio hour"},
+     [](const TRss& c) { EXPECT_EQ(c.SkipHours, "T"); }},
+    {"a ttl that is no number", "<ttl>sessenta</ttl>", {}, [](const TRss& c) { EXPECT_EQ(c.Ttl, 0); }},
+    {"short fields cut to 255, descriptions whole",
+     "<title>" + std::string(300, 't') + "</title><description>" + std::string(1000, 'd') +
+         "</description>",
+     {},
+     [](const TRss& c) {
+       EXPECT_EQ(c.Title, std::string(255, 't'));
+       EXPECT_EQ(c.Description, std::string(1000, 'd'));
+     }},
+    {"the image",
+     "<image><url>http://c.br/l.png</url><title>Logo</title><link>http://c.br/</link>"
+     "<width>88</width><height>alto</height><description>&lt;i&gt;d&lt;/i&gt;</description>"
+     "<content>x</content><media:x>y</media:x></image><title>t</title>",
+     {},
+     [](const TRss& c) {
+       EXPECT_EQ(c.Image.Url, "http://c.br/l.png");
+       EXPECT_EQ(c.Image.Title, "Logo");
+       EXPECT_EQ(c.Image.Link, "http://c.br/");
+       EXPECT_EQ(c.Image.Width, 88);
+       EXPECT_EQ(c.Image.Height, 0);
+       EXPECT_EQ(c.Image.Description, "d");
+       EXPECT_EQ(c.Title, "t");
+     }},
+    {"an unknown element in the image", "<image><foo>x</foo></image>", {"Tag inválida: foo"}, nullptr},
+  });
+}
+
+TEST(RssParserTest, Items) {
+  RunCases({
+    {"every item field",
+     "<item><title>T</title><link>L</link><description>&lt;p&gt;D</description><author>A</author>"
+     "<category>C</category><comments>Co</comments><enclosure>E</enclosure><guid>G</guid>"
+     "<pubDate>P</pubDate><modifiedDate>M</modifiedDate><source>S</source><section>Se</section>"
+     "<content>nada</content></item>",
+     {},
+     [](const TRss& c) {
+       ASSERT_EQ(c.Items.size(), 1u);
+       const parlume::TItem& i = c.Items[0];
+       const std::vector<std::string> got = {i.Title, i.Link, i.Description, i.Author, i.Category,
+                                             i.Comments, i.Enclosure, i.Guid, i.PubDate,
+                                             i.ModifiedDate, i.Source, i.Section};
+       const std::vector<std::string> want = {"T", "L", "\r\n\r\nD", "A", "C", "Co", "E", "G",
+                                              "P", "M", "S", "Se"};
+       EXPECT_EQ(got, want);
+     }},
+    {"items in document order", "<item><title>1</title></item><item><title>2</title></item>", {},
+     [](const TRss& c) {
+       ASSERT_EQ(c.Items.size(), 2u);
+       EXPECT_EQ(c.Items[0].Title, "1");
+       EXPECT_EQ(c.Items[1].Title, "2");
+     }},
+    {"a CDATA title loses its line feeds and its ends",
+     "<item><title><![CDATA[\n  Um\nt\xC3\xADtulo \t ]]></title></item>", {},
+     [](const TRss& c) { EXPECT_EQ(Utf8(c.Items.at(0).Title), "Umtítulo"); }},
+    {"dc:creator passes silently", "<item><title>x</title><dc:creator>Ana</dc:creator></item>", {},
+     [](const TRss& c) { EXPECT_EQ(c.Items.size(), 1u); }},
+    {"an unknown element writes one fault line", "<item><title>x</title><foo>bar</foo></item>",
+     {"Tag inválida: foo"},
+     [](const TRss& c) { EXPECT_EQ(c.Items.at(0).Title, "x"); }},
+    {"a Title with a capital T is unknown", "<item><Title>x</Title></item>", {"Tag inválida: Title"},
+     nullptr},
+    {"an item with nothing inside adds no item", "<item></item><item/>", {},
+     [](const TRss& c) { EXPECT_TRUE(c.Items.empty()); }},
+    {"a description of text and CDATA: joined by a blank, then read as HTML",
+     "<item><description>Um &amp;amp; <![CDATA[<b>dois</b>]]></description></item>", {},
+     [](const TRss& c) { EXPECT_EQ(c.Items.at(0).Description, "Um & dois"); }},
+    {"a description closed by DESCRIPTION in capitals",
+     "<item><description>x</DESCRIPTION><title>t</title></item>", {},
+     [](const TRss& c) {
+       EXPECT_EQ(c.Items.at(0).Description, "x");
+       EXPECT_EQ(c.Items.at(0).Title, "t");
+     }},
+    {"markup written as XML inside a description is passed over",
+     "<item><description>um <b>dois</b> <!-- c --> tr\xC3\xAAs</description></item>", {},
+     [](const TRss& c) { EXPECT_EQ(Utf8(c.Items.at(0).Description), "um dois três"); }},
+    {"two categories and two links: the second counts",
+     "<item><category>a</category><category>b</category><link>1</link><link>2</link></item>", {},
+     [](const TRss& c) {
+       EXPECT_EQ(c.Items.at(0).Category, "b");
+       EXPECT_EQ(c.Items.at(0).Link, "2");
+     }},
+    {"empty elements and story parts leave nothing",
+     "<item><enclosure url=\"a.mp3\"/><texto_materia><p>a</p><p>b</p></texto_materia>"
+     "<editoria>Pol</editoria><media:group><media:content url=\"u\"/></media:group>"
+     "<title>x</title></item>",
+     {},
+     [](const TRss& c) {
+       EXPECT_EQ(c.Items.at(0).Enclosure, "");
+       EXPECT_EQ(c.Items.at(0).Title, "x");
+     }},
+    {"item values cut to 255", "<item><title>" + std::string(300, 'x') + "</title></item>", {},
+     [](const TRss& c) { EXPECT_EQ(c.Items.at(0).Title, std::string(255, 'x')); }},
+  });
+}
+
+TEST(RssParserTest, ACommentInsideAnItemIsAFault) {
+  feed_test::Parsed parsed = Parse(Rss("<item><!-- c --><title>x</title></item>"));
+  ASSERT_FALSE(parsed.faults.empty());
+  EXPECT_EQ(parsed.faults[0], "Faltou o startTag. Veio item");
+  EXPECT_FALSE(parsed.clean);
+}
+
+TEST(RssParserTest, ACutOffChannelEndsWithOneFault) {
+  feed_test::Parsed parsed =
+      Parse("<rss><channel><title>x</title><item><title>y</title><description>a");
+  EXPECT_EQ(parsed.faults, std::vector<std::string>{"Faltou o endTag. Veio description"});
+  EXPECT_FALSE(parsed.clean);
+  EXPECT_EQ(parsed.channel.Title, "x");
+  EXPECT_TRUE(parsed.channel.Items.empty());
+}
+
+class RssFaultLineTest : public testing_support::ConsoleTest {};
+
+TEST_F(RssFaultLineTest, FaultLinesAreWrittenAndNotSpoken) {
+  TRss channel;
+  parlume::FeedParseResult result;
+  Run("", [&] {
+    result = parlume::ParseFeedBody(Rss("<item><title>x</title><foo>y</foo></item><bar>z</bar>"), channel);
+  });
+  EXPECT_FALSE(result.clean);
+  EXPECT_TRUE(parlume::FeedFault);
+  EXPECT_EQ(Row(1), "Tag inválida: foo");
+  EXPECT_EQ(Row(2), "Tag inválida: bar");
+  for (const std::string& event : Heard()) {
+    EXPECT_NE(event.rfind("say", 0), 0u) << event;
+    EXPECT_NE(event.rfind("play", 0), 0u) << event;
+  }
+  EXPECT_EQ(channel.Items.size(), 1u);
+}
+
+}  // namespace
