@@ -1,9 +1,14 @@
-// The main option loop.
+// The main option loop with its spoken help and options menu.
 #pragma once
+
+#include <cstdint>
 
 namespace parlume {
 
 // Asks for an option until ESC.
 void MainMenu();
+void ShowHelp();
+// The letter of the chosen option, or ESC (27).
+uint8_t OptionsMenu();
 
 }  // namespace parlume

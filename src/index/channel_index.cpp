@@ -4,7 +4,10 @@
 // Every change replaces the file atomically.
 #include "index/channel_index.h"
 
+#include "app/messages.h"
 #include "app/startup.h"
+#include "console/console.h"
+#include "console/menu.h"
 #include "platform/platform.h"
 
 namespace parlume {
@@ -57,5 +60,20 @@ void RemoveChannel(const std::string& category, const std::string& channel) {
 }
 
 void AddCategory(const std::string& name) { korale::ProfileAddSection(indexFilePath, name); }
+
+std::string ChooseCategory(bool configure) {
+  SpeakMessage(configure ? "PLSELSEC" : "PLSELNAV", 1);
+  std::vector<std::string> names = ListCategories();
+  korale::MenuCreate(1, korale::ConsoleRow(), 50, static_cast<int>(names.size()), 5);
+  for (const std::string& name : names) korale::MenuAdd("", name);
+  korale::MenuSort();
+  int position = korale::MenuRun();
+  if (position < 1 || position > static_cast<int>(names.size())) return "";
+  // The prompt line above becomes the chosen name and " - ".
+  korale::ConsoleGoTo(1, korale::ConsoleRow() - 1);
+  korale::Write(names[position - 1] + " - ");
+  korale::ConsoleClearToLineEnd();
+  return names[position - 1];
+}
 
 }  // namespace parlume

@@ -205,7 +205,15 @@ std::vector<std::string> SplitProgramText(std::string_view text);
 // in the current directory, detached: it neither reads the console's input nor
 // writes over it, and the program does not wait for it. False when it could not
 // be started.
-bool StartDetached(const std::vector<std::string>& argv);
+bool StartDetached(const std::vector<std::string>& argv, const std::string& directory = "");
+
+// Runs a text program in the console's own terminal: the view hands the
+// terminal over, the program runs in the foreground, and its end means the
+// user is back. False when it could not be started.
+bool RunInForeground(const std::vector<std::string>& argv, const std::string& directory = "");
+
+// The desktop's handler for web pages, or empty when the desktop has none.
+std::string DesktopWebHandler();
 
 // Opens a document or an address with the desktop's handler (xdg-open). A
 // document beginning with "-" is refused: it would be read as an option.

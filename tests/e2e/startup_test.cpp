@@ -42,7 +42,9 @@ TEST_F(ProgramTest, GreetsAndEndsOnEscapeWithDefaults) {
   ASSERT_EQ(screen.size(), 25u);
   EXPECT_EQ(screen[0], "Parlume - versão 1.1");
   EXPECT_EQ(screen[1], "");
-  EXPECT_EQ(screen[2], "Fim do processamento.");
+  EXPECT_EQ(screen[2], "");
+  EXPECT_EQ(screen[3], "Qual sua opção?");
+  EXPECT_EQ(screen[4], "Fim do processamento.");
   std::vector<std::string> trace = Trace();
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.front(), "title Parlume") << "the title is set before anything is said";

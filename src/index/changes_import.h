@@ -1,0 +1,20 @@
+// Merging a text file of changes into the channel index.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace parlume {
+
+// One line of a changes file, classified by its first character and first "=".
+struct ChangeLine {
+  enum Kind { Ignored, Category, Entry, Invalid } kind = Ignored;
+  std::string name;     // the category, or the channel name
+  std::string address;  // the entry's address
+};
+ChangeLine ClassifyChangeLine(std::string_view line);
+
+// Asks for the file and whether existing channels may change, then merges it.
+void ImportChanges();
+
+}  // namespace parlume

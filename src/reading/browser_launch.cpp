@@ -1,0 +1,57 @@
+// Browser launch. An address from a feed is passed as one argument and never
+// as an option: one that begins with "-" is refused, as a browser would read
+// it as a switch.
+#include "reading/browser_launch.h"
+
+#include "app/messages.h"
+#include "console/console.h"
+#include "console/settings.h"
+#include "console/speech.h"
+#include "net/launcher.h"
+#include "platform/platform.h"
+
+namespace parlume {
+
+namespace {
+
+void WaitWhileSpeaking() {
+  while (korale::SpeechBusy()) korale::WaitMessage();
+}
+
+}  // namespace
+
+void OpenInSpeechBrowser(const std::string& address) {
+  korale::WriteLine(address);
+  korale::WriteLine();
+  SpeakMessage("PLCHANAV", 1);
+  std::string browser = korale::ReadSetting("PARLUME", "NAVEGADOR");
+  if (browser.empty()) browser = "lynx";
+  if (!address.empty() && address[0] == '-') {
+    SpeakMessage("PLERRNAV", 1);
+    return;
+  }
+  if (RunProgramNormal(browser, "", {address}, LaunchMode::Text) < 32) {
+    SpeakMessage("PLERRNAV", 1);
+    return;
+  }
+  WaitProgramReturn();
+  WaitWhileSpeaking();
+}
+
+void OpenInDefaultBrowser(const std::string& address) {
+  SpeakMessage("PLABNAV", 1);
+  WaitWhileSpeaking();
+  korale::ConsoleDelay(100);
+  std::string browser = FindDefaultBrowser();
+  if (!address.empty() && address[0] != '-') {
+    RunProgramNormal(browser, "", {address}, LaunchMode::Graphical);
+  }
+  korale::ConsoleDelay(5000);
+  while (!korale::ConsoleHasFocus()) korale::ConsoleDelay(500);
+}
+
+std::string FindDefaultBrowser() { return korale::DesktopWebHandler(); }
+
+void CopyToClipboard(const std::string& text) { korale::ConsoleCopy(text); }
+
+}  // namespace parlume

@@ -1,0 +1,99 @@
+// Information screens. Both work on copies of the records, so what the user
+// types into the form never reaches the feed model.
+#include "reading/info_screens.h"
+
+#include "app/messages.h"
+#include "console/console.h"
+#include "console/form.h"
+#include "console/keyboard.h"
+#include "console/speech.h"
+#include "platform/platform.h"
+#include "reading/html_to_text.h"
+
+namespace parlume {
+
+namespace {
+
+// One row of a details form: a text, or a whole number (shown when not 0).
+struct Field {
+  const char* label;  // UTF-8 here, turned into the program's code page
+  std::string* text;
+  int32_t* number;
+  bool always;        // shown even when empty
+};
+
+Field Text(const char* label, std::string& value, bool always = false) { return {label, &value, nullptr, always}; }
+Field Number(const char* label, int32_t& value) { return {label, nullptr, &value, false}; }
+
+void ShowTitle(const std::string& title) {
+  korale::ConsoleClear();
+  korale::ConsoleBackColor(4);
+  korale::WriteLine(title);
+  korale::ConsoleBackColor(0);
+  korale::WriteLine();
+}
+
+// Speaks the description, then lets the user walk the fields.
+void RunDetails(const std::string& description, const std::vector<Field>& fields) {
+  korale::WriteLineAndSpeak(description);
+  korale::FlushKeys();
+  SpeakMessage("PLUSESET", 0);
+  korale::FormClear();
+  for (const Field& field : fields) {
+    std::string label = korale::Utf8ToCp1252(field.label);
+    if (field.number) {
+      if (*field.number != 0) korale::FormAddNumber("", label, *field.number);
+    } else if (field.always || !field.text->empty()) {
+      korale::FormAddText("", label, *field.text, 255);
+    }
+  }
+  korale::FormRun(false);
+  korale::FlushKeys();
+}
+
+}  // namespace
+
+void ShowChannelDetails(TRss channel) {
+  ShowTitle(channel.Title);
+  std::vector<Field> fields = {
+    Text("Título", channel.Title, true),
+    Text("Endereço", channel.Link, true),
+    Text("Língua", channel.Language),
+    Text("Copyright", channel.Copyright),
+    Text("Editor gerente", channel.ManagingEditor),
+    Text("Webmaster", channel.WebMaster),
+    Text("Data de publicação", channel.PubDate),
+    Text("Data de montagem", channel.LastBuildDate),
+    Text("Categoria", channel.Category),
+    Text("Gerador", channel.Generator),
+    Text("Documentos", channel.Docs),
+    Text("Nuvem", channel.Cloud),
+    Number("Validade", channel.Ttl),
+    Text("Imagem", channel.Image.Title),
+    Text("Idade recomendada", channel.Rating),
+    Text("Texto", channel.TextInput),
+    Text("Horas passadas", channel.SkipHours),
+    Text("Dias passados", channel.SkipDays),
+  };
+  RunDetails(channel.Description, fields);
+}
+
+void ShowItemDetails(TItem item) {
+  ShowTitle(item.Title);
+  std::vector<Field> fields = {
+    Text("Título", item.Title, true),
+    Text("Endereço", item.Link, true),
+    Text("Autor", item.Author, true),
+    Text("Categoria", item.Category, true),
+    Text("Comentário", item.Comments, true),
+    Text("Pertinência", item.Enclosure, true),
+    Text("Identificação", item.Guid, true),
+    Text("Data de publicação", item.PubDate, true),
+    Text("Data de modificação", item.ModifiedDate, true),
+    Text("Fonte", item.Source, true),
+    Text("Seção", item.Section, true),
+  };
+  RunDetails(HtmlToText(item.Description), fields);
+}
+
+}  // namespace parlume

@@ -1,0 +1,12 @@
+// The channel and item detail screens: the description written and spoken,
+// the other fields in a form.
+#pragma once
+
+#include "feeds/feed_model.h"
+
+namespace parlume {
+
+void ShowChannelDetails(TRss channel);
+void ShowItemDetails(TItem item);
+
+}  // namespace parlume

@@ -1,0 +1,160 @@
+// The item browser. A category visit owns one channel record: the channel
+// menu, then for a loaded channel a loop of passes, each drawing the title
+// lines and the list of item titles again with the cursor kept on its item.
+// ESC goes back one step at a time.
+#include "reading/item_browser.h"
+
+#include <vector>
+
+#include "app/messages.h"
+#include "console/console.h"
+#include "console/key_queue.h"
+#include "console/keyboard.h"
+#include "console/list_browser.h"
+#include "console/menu.h"
+#include "feeds/feed_loader.h"
+#include "index/channel_index.h"
+#include "reading/browser_launch.h"
+#include "reading/info_screens.h"
+
+namespace parlume {
+
+namespace {
+
+constexpr uint8_t kEscape = 27;
+constexpr uint8_t kF1 = 59, kF9 = 67;
+
+uint8_t UpperAscii(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+
+// Acts on one key for the item at `position`; false when the browser ends.
+bool ActOnKey(uint8_t key, uint8_t extended, const TRss& channel, int position) {
+  const TItem* item = position >= 1 && position <= static_cast<int>(channel.Items.size())
+                          ? &channel.Items[position - 1] : nullptr;
+  uint8_t c = UpperAscii(key);
+  if (c == 0) {
+    if (extended == kF1) ItemBrowserHelp();
+    if (extended == kF9) {
+      uint8_t chosen = ItemOptionMenu();
+      return chosen == kEscape ? false : ActOnKey(chosen, 0, channel, position);
+    }
+    return true;
+  }
+  if (c == 'D') {
+    ShowChannelDetails(channel);
+    return true;
+  }
+  // Keys that act on an item do nothing but say so when the cursor stands
+  // before the first item, after the last, or the channel has none.
+  if (!item || (c != 13 && c != 10 && c != 'C' && c != 'T' && c != 'I')) {
+    SpeakMessage("PLOPINV", 1);
+    return true;
+  }
+  switch (c) {
+    case 13: OpenInSpeechBrowser(item->Link); break;
+    case 10: OpenInDefaultBrowser(item->Link); break;
+    case 'C': CopyToClipboard(item->Link); break;
+    case 'T': CopyToClipboard(item->Title); break;
+    case 'I': ShowItemDetails(*item); break;
+  }
+  return true;
+}
+
+}  // namespace
+
+void BrowseCategory(const std::string& category) {
+  TRss channel;
+  std::string name, address;
+  while (ChooseChannel(category, name, address)) {
+    if (LoadFeed(address, channel)) {
+      BrowseItems(channel, category, name);
+      ClearItems(channel);
+    }
+  }
+  SpeakMessage("PLCATTRM", 1);
+}
+
+bool ChooseChannel(const std::string& category, std::string& channel_name, std::string& address) {
+  korale::ConsoleClear();
+  korale::ConsoleBackColor(1);
+  korale::WriteLine("Parlume - " + category);
+  korale::WriteLine();
+  SpeakMessage("PLESCCAN", 1);
+  korale::ConsoleBackColor(0);
+  std::vector<std::string> names = ListChannels(category);
+  korale::MenuCreate(1, korale::ConsoleRow(), 79, 26 - korale::ConsoleRow(), 4);
+  // One address per menu entry, however many channels the category has.
+  std::vector<std::string> addresses;
+  for (const std::string& name : names) {
+    addresses.push_back(ChannelAddress(category, name));
+    korale::MenuAdd("", name);
+  }
+  int position = korale::MenuRun();
+  if (position < 1 || position > static_cast<int>(names.size())) {
+    channel_name.clear();
+    address.clear();
+    return false;
+  }
+  ClearRowsFrom(2);
+  korale::ConsoleGoTo(1, 2);
+  korale::ConsoleTextColor(14);
+  korale::WriteLine(addresses[position - 1]);
+  korale::ConsoleTextColor(15);
+  channel_name = korale::lastMenuChoice;
+  address = addresses[position - 1];
+  return true;
+}
+
+void BrowseItems(const TRss& channel, const std::string& category, const std::string& channel_name) {
+  int position = 1;
+  bool first_pass = true;
+  for (;;) {
+    korale::ConsoleClear();
+    korale::ConsoleBackColor(1);
+    korale::WriteLine("Parlume - " + category + " - " + channel_name);
+    korale::WriteLine();
+    korale::ConsoleBackColor(4);
+    if (first_pass) SpeakMessage("PLFOLSIT", 1);
+    else korale::WriteLine(MessageText("PLFOLSIT"));
+    korale::ConsoleBackColor(0);
+    first_pass = false;
+    korale::ListCreate(korale::ConsoleColumn(), korale::ConsoleRow(), 80, 25);
+    for (const TItem& item : channel.Items) korale::ListAdd(item.Title);
+    uint8_t key = 0, extended = 0;
+    korale::ListRun(position, position, key, extended, true);
+    korale::ListClear();
+    korale::ListFree();
+    if (key == kEscape || !ActOnKey(key, extended, channel, position)) {
+      SpeakMessage("PLFOLTRM", 1);
+      return;
+    }
+    korale::ConsoleClearToLineEnd();
+    SpeakMessage("PLCNTFOL", 0);
+  }
+}
+
+void ItemBrowserHelp() {
+  for (const char* key : {"PLOPCAO", "PLOPN01", "PLOPN02", "PLOPN04", "PLOPN05", "PLOPN06", "PLOPN07",
+                          "PLOPN20", "PLAJCN99"}) {
+    SpeakMessage(key, 1);
+  }
+  korale::WriteLine();
+  SpeakMessage("PLAPTTEC", 1);
+  korale::ConsoleGetKey();
+  korale::FlushKeys();
+}
+
+uint8_t ItemOptionMenu() {
+  korale::MenuReserveLines(8);
+  korale::MenuCreate(korale::ConsoleColumn(), korale::ConsoleRow(), 60, 7, 5);
+  for (const char* key : {"PLOPN01", "PLOPN02", "PLOPN04", "PLOPN05", "PLOPN06", "PLOPN07", "PLAJCN99"}) {
+    korale::MenuAdd(key, MessageText(key));
+  }
+  int position = korale::MenuRun();
+  if (position < 1 || position > 7) return kEscape;
+  uint8_t letter = static_cast<uint8_t>(ItemOptionLetters[position - 1]);
+  korale::ConsoleWriteChar(letter);
+  korale::WriteLine();
+  return letter;
+}
+
+}  // namespace parlume
