@@ -277,6 +277,8 @@ void ConsoleWriteChar(uint8_t byte) {
 }
 
 void ConsoleGoTo(int column, int row) {
+  // A cursor placed before the first output must survive the window's creation.
+  ConsoleEnsureWindow();
   screen.cursor_column = std::clamp(column - 1, 0, OutputArea.right - OutputArea.left);
   screen.cursor_row = std::clamp(row - 1, 0, OutputArea.bottom - OutputArea.top);
   PlaceCursor();

@@ -16,6 +16,7 @@
 #include "console/settings.h"
 #include "console/speech.h"
 #include "platform/platform.h"
+#include "voice/number_reader.h"
 
 namespace korale {
 
@@ -23,17 +24,6 @@ namespace {
 
 constexpr int kLongestField = 2048;
 constexpr size_t kLongestWord = 255;
-
-void (*sayCurrentTime)() = nullptr;
-void (*sayCurrentDate)() = nullptr;
-
-void SayCurrentTime() {
-  if (sayCurrentTime) sayCurrentTime();
-}
-
-void SayCurrentDate() {
-  if (sayCurrentDate) sayCurrentDate();
-}
 
 void WaitWhileSpeechBusy() {
   while (SpeechBusy()) WaitMessage();
@@ -537,11 +527,6 @@ void OpenWord(std::string_view given) {
   if (argv.empty()) OpenWithDesktop(document);
   else StartDetached(argv);
   WaitWhileSpeechBusy();
-}
-
-void SetSpokenClock(void (*say_time)(), void (*say_date)()) {
-  sayCurrentTime = say_time;
-  sayCurrentDate = say_date;
 }
 
 }  // namespace korale

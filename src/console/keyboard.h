@@ -39,8 +39,5 @@ std::string ReadLine();
 // the desktop's handler when that setting is empty.
 void OpenWord(std::string_view word);
 
-// The spoken clock belongs to the number reader; it is connected at start-up.
-// Until then F8 and Ctrl+F8 say nothing.
-void SetSpokenClock(void (*say_time)(), void (*say_date)());
 
 }  // namespace korale

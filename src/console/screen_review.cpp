@@ -20,12 +20,10 @@ namespace {
 
 constexpr int kPastRow = ScreenColumns + 1;
 
-bool (*engineActiveQuery)() = nullptr;
-
 int row = 1;
 int column = 1;
 
-bool EngineActive() { return engineActiveQuery && engineActiveQuery(); }
+bool EngineActive() { return SpeechEngineActive(); }
 
 uint8_t Cell(int c, int r) {
   if (c < 1 || c > ScreenColumns || r < 1 || r > ScreenRows) return ' ';
@@ -431,6 +429,5 @@ void ScreenReview() {
   ConsoleGoTo(saved_column, saved_row);
 }
 
-void SetEngineActiveQuery(bool (*engine_active)()) { engineActiveQuery = engine_active; }
 
 }  // namespace korale

@@ -13,8 +13,4 @@ void ScreenReview();
 // The text of the last search, kept from one review to the next.
 extern std::string searchText;
 
-// Whether an external speech engine reads text (it then takes whole rows at
-// once). Connected by the speech service; unset, the built-in reading is assumed.
-void SetEngineActiveQuery(bool (*engine_active)());
-
 }  // namespace korale

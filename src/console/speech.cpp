@@ -417,6 +417,8 @@ std::string FoldToPlainCapitals(std::string_view text) {
   return out;
 }
 
+bool SpeechEngineActive() { return engineActive; }
+
 int SpeechSpeed() { return speechSpeed; }
 const std::string& SoundDirectory() { return soundDirectory; }
 const std::string& LettersDirectory() { return lettersDirectory; }

@@ -36,6 +36,8 @@ std::string FoldToPlainCapitals(std::string_view text);
 // The state other modules read: the speed row, the directories, the editor's
 // echo switch.
 int SpeechSpeed();
+// An external engine reads text instead of the built-in synthesizer.
+bool SpeechEngineActive();
 const std::string& SoundDirectory();
 const std::string& LettersDirectory();
 extern bool echoTypedCharacters;

@@ -1,5 +1,7 @@
 #include "console/keyboard.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,20 +205,26 @@ TEST_F(KeyboardTest, CtrlF4ChangesTheSpeed) {
   EXPECT_EQ(SpeechSpeed(), 3);
 }
 
-TEST_F(KeyboardTest, ClockKeysGoThroughTheSpokenClock) {
-  SetSpokenClock([] { Trace("say", "hora"); }, [] { Trace("say", "data"); });
-  Edit("", 10, "<F8><C-F8><ENTER>");
-  EXPECT_EQ(Sounds(), (std::vector<std::string>{"say hora", "say data"}));
+TEST_F(KeyboardTest, ClockKeysSayTheTimeAndDate) {
+  for (const char* word : {"_hora", "_horas", "_de"}) AddRecording(word);
+  auto said = [&](const std::string& word) {
+    std::vector<std::string> sounds = Sounds();
+    return std::find(sounds.begin(), sounds.end(), "play " + word) != sounds.end();
+  };
+  Edit("", 10, "<F8><ENTER>");
+  EXPECT_TRUE(said("_hora") || said("_horas"));
+  Edit("", 10, "<C-F8><ENTER>");
+  EXPECT_TRUE(said("_de"));
 
   KeyPress key;
   Run("<F8>a", [&] {
     ConsoleClear();
     key = GetKey();
   });
-  SetSpokenClock(nullptr, nullptr);
-  EXPECT_EQ(key.character, 'a');
+  EXPECT_EQ(key.character, 'a') << "F8 is said, never answered";
   EXPECT_EQ(key.extended, 32);
-  EXPECT_EQ(Sounds(), (std::vector<std::string>{"say hora", "char 97"}));
+  EXPECT_TRUE(said("_hora") || said("_horas"));
+  EXPECT_EQ(Sounds().back(), "char 97");
   EXPECT_EQ(Row(1), "a");
 }
 

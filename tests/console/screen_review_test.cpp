@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "console/speech.h"
 #include "widget_helpers.h"
 
 namespace {
@@ -158,9 +159,12 @@ TEST_F(ScreenReviewTest, EscPutsTheCursorBack) {
 }
 
 TEST_F(ScreenReviewTest, AnExternalEngineGetsWholeRows) {
-  SetEngineActiveQuery([] { return true; });
+  WriteSettings("[TRADUTOR]\nSAPI=Sim\nDIRLETRAS=" + Root() + "/letras\n[SERVFALA]\nTIPOSAPI=4\n");
+  EndSpeech();
+  StartSpeech(3, SoundDir());
+  ASSERT_TRUE(SpeechEngineActive());
   Review({{1, "um  dois"}, {2, "----------"}}, 1, 1, "tt<ESC>");
-  SetEngineActiveQuery(nullptr);
+  EndSpeech();
   EXPECT_EQ(CountOf(Sounds(), "say " + std::string(80, ' ')), 23);
   EXPECT_TRUE(InOrder(Sounds(), {"say um  dois" + std::string(72, ' '), "click", "say " + std::string(10, '-') + std::string(70, ' ')}));
 }

@@ -78,9 +78,9 @@ std::string ConsoleTest::Row(int row) const {
 }
 
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  std::vector<std::string> environment;
+  // The given variables come first: the first of a name is the one a program sees.
+  std::vector<std::string> environment(env);
   for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-  for (const std::string& e : env) environment.push_back(e);
   std::vector<char*> args, envp;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
