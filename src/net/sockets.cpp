@@ -6,6 +6,7 @@
 #include "net/sockets.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -69,6 +70,36 @@ uint32_t ResolveHost(const std::string& host) {
   return address;
 }
 
+namespace {
+
+// Connects without blocking the console: a host that never answers would
+// otherwise hold the program for the system's two minutes. Keys typed while
+// it waits are queued.
+bool ConnectWithin(int handle, const sockaddr_in& remote, int limit_ms) {
+  int flags = fcntl(handle, F_GETFL);
+  fcntl(handle, F_SETFL, flags | O_NONBLOCK);
+  bool connected = connect(handle, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0;
+  if (!connected && errno == EINPROGRESS) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd fd{handle, POLLOUT, 0};
+      int ready = poll(&fd, 1, 100);
+      korale::ConsoleKeyReady();
+      if (ready < 0 && errno != EINTR) break;
+      if (ready > 0) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        connected = getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        break;
+      }
+    }
+  }
+  fcntl(handle, F_SETFL, flags);
+  return connected;
+}
+
+}  // namespace
+
 int OpenConnection(const std::string& host, uint16_t port) {
   int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   if (handle < 0) return -1;
@@ -86,7 +117,7 @@ int OpenConnection(const std::string& host, uint16_t port) {
   remote.sin_family = AF_INET;
   remote.sin_addr.s_addr = address;
   remote.sin_port = htons(port);
-  if (connect(handle, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+  if (!ConnectWithin(handle, remote, receiveTimeLimit)) {
     close(handle);
     return -1;
   }

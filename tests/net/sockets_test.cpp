@@ -197,3 +197,38 @@ TEST_F(SocketsTest, ConnectionFailuresGiveMinusOne) {
 }
 
 }  // namespace
+
+namespace {
+
+class ConnectTest : public net_testing::NetTest {
+ protected:
+  void TearDown() override {
+    parlume::SetReceiveTimeLimit(30000);
+    NetTest::TearDown();
+  }
+};
+
+TEST_F(ConnectTest, AHostThatNeverAnswersFailsWithinTheLimit) {
+  // A listener whose queue is full drops further connection requests unanswered.
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  listen(listener, 0);
+  uint16_t port = ntohs(address.sin_port);
+  std::vector<int> fillers;
+  parlume::SetReceiveTimeLimit(300);
+  for (int i = 0; i < 4; ++i) {
+    int handle = parlume::OpenConnection("127.0.0.1", port);
+    if (handle < 0) break;
+    fillers.push_back(handle);
+  }
+  EXPECT_LT(fillers.size(), 4u) << "the connection that is never answered gives -1";
+  for (int handle : fillers) parlume::CloseConnection(handle);
+  close(listener);
+}
+
+}  // namespace
