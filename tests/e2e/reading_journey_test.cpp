@@ -231,6 +231,9 @@ TEST_F(ReadingJourney, CopyKeysSetTheClipboardAndBrowsingGoesOn) {
   EXPECT_TRUE(HeardInOrder(Trace(), {"say Vacinação começa segunda", "clip http://serra.example/vacina",
                                      "play PLCNTFOL", "say Vacinação começa segunda", "clip Vacinação começa segunda",
                                      "play PLCNTFOL", "say Vacinação começa segunda"}));
+  // An item without a link puts empty text on the clipboard.
+  EXPECT_EQ(Run(Open(Simples) + "<DOWN>c"), 0);
+  EXPECT_TRUE(HeardInOrder(Trace(), {"say Sem endereço", "clip", "play PLCNTFOL", "say Sem endereço"}));
 }
 
 TEST_F(ReadingJourney, OptionKeys) {
