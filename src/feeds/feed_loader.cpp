@@ -9,6 +9,7 @@
 #include "console/speech.h"
 #include "feeds/feed_parse.h"
 #include "net/http_client.h"
+#include "platform/platform.h"
 
 namespace parlume {
 
@@ -21,6 +22,9 @@ bool LoadFeed(const std::string& address, TRss& channel) {
       return false;
     }
     if (parsed.clean) return true;
+    // Keys typed while the feed loaded may still sit in the view, which hands
+    // input over only when asked; take them in so that the flush drops them.
+    korale::CurrentView().wait_input(0);
     korale::FlushKeys();
     korale::WriteLine();
     SpeakMessage("PLXMLERR", 0);

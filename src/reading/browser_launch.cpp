@@ -3,6 +3,8 @@
 // it as a switch.
 #include "reading/browser_launch.h"
 
+#include <vector>
+
 #include "app/messages.h"
 #include "console/console.h"
 #include "console/settings.h"
@@ -13,6 +15,16 @@
 namespace parlume {
 
 namespace {
+
+// A browser would read it as a switch, whatever the feed meant by it.
+bool LooksLikeOption(const std::string& address) { return !address.empty() && address[0] == '-'; }
+
+// The address as the browser's one argument; none when the item has no link,
+// so the browser opens as it would on its own.
+std::vector<std::string> AddressArgument(const std::string& address) {
+  if (address.empty()) return {};
+  return {address};
+}
 
 void WaitWhileSpeaking() {
   while (korale::SpeechBusy()) korale::WaitMessage();
@@ -26,11 +38,11 @@ void OpenInSpeechBrowser(const std::string& address) {
   SpeakMessage("PLCHANAV", 1);
   std::string browser = korale::ReadSetting("PARLUME", "NAVEGADOR");
   if (browser.empty()) browser = "lynx";
-  if (!address.empty() && address[0] == '-') {
+  if (LooksLikeOption(address)) {
     SpeakMessage("PLERRNAV", 1);
     return;
   }
-  if (RunProgramNormal(browser, "", {address}, LaunchMode::Text) < 32) {
+  if (RunProgramNormal(browser, "", AddressArgument(address), LaunchMode::Text) < 32) {
     SpeakMessage("PLERRNAV", 1);
     return;
   }
@@ -39,13 +51,15 @@ void OpenInSpeechBrowser(const std::string& address) {
 }
 
 void OpenInDefaultBrowser(const std::string& address) {
+  if (LooksLikeOption(address)) {
+    SpeakMessage("PLERRNAV", 1);
+    return;
+  }
   SpeakMessage("PLABNAV", 1);
   WaitWhileSpeaking();
   korale::ConsoleDelay(100);
   std::string browser = FindDefaultBrowser();
-  if (!address.empty() && address[0] != '-') {
-    RunProgramNormal(browser, "", {address}, LaunchMode::Graphical);
-  }
+  RunProgramNormal(browser, "", AddressArgument(address), LaunchMode::Graphical);
   korale::ConsoleDelay(5000);
   while (!korale::ConsoleHasFocus()) korale::ConsoleDelay(500);
 }

@@ -1,0 +1,416 @@
+// Reading news from end to end: the real program on the headless view, an
+// index whose channels live on a loopback HTTP server, and stand-in browsers
+// that record the arguments they were given.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "platform/platform.h"
+#include "server_helpers.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::ReadLines;
+using testing_support::ReadText;
+using testing_support::WriteFileTo;
+
+std::string Fixture(const std::string& name) { return ReadText(std::string(FIXTURES_DIR) + "/reading/" + name); }
+
+// A loopback port that nothing listens on.
+int ClosedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// The channels of the test category, in the index's order.
+enum Channel { Noticias = 1, Simples, Vazio, Defeito, Pagina, Sumiu, Mudou, Desligado };
+
+// Keys from the main menu to the loaded channel: option N, the only category,
+// then the channel's entry in the channel menu.
+std::string Open(Channel channel) {
+  std::string keys = "N<ENTER>";
+  for (int i = 1; i < channel; ++i) keys += "<DOWN>";
+  return keys + "<ENTER>";
+}
+
+// Each expected line is heard after the one before it.
+testing::AssertionResult HeardInOrder(const std::vector<std::string>& trace, const std::vector<std::string>& expected) {
+  auto at = trace.begin();
+  for (const std::string& line : expected) {
+    at = std::find(at, trace.end(), line);
+    if (at == trace.end()) {
+      std::string heard;
+      for (const std::string& t : trace) heard += "\n  " + t;
+      return testing::AssertionFailure() << "not heard in order: \"" << line << "\"; heard:" << heard;
+    }
+    ++at;
+  }
+  return testing::AssertionSuccess();
+}
+
+int Count(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+int CountPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                        [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+class ReadingJourney : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/parlume-reading-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    std::filesystem::create_directories(dir_ + "/config/korale");
+    std::filesystem::create_directories(dir_ + "/bin");
+    std::string index = "[Serra]\n";
+    const std::pair<const char*, std::string> channels[] = {
+      {"Noticias", server_.Address("/noticias.xml")}, {"Simples", server_.Address("/simples.xml")},
+      {"Vazio", server_.Address("/vazio.xml")},       {"Defeito", server_.Address("/defeito.xml")},
+      {"Pagina", server_.Address("/pagina.html")},    {"Sumiu", server_.Address("/sumiu.xml")},
+      {"Mudou", server_.Address("/mudou.xml")},
+      {"Desligado", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/desligado.xml"},
+    };
+    for (const auto& [name, address] : channels) index += std::string(name) + "=" + address + "\n";
+    WriteFileTo(dir_ + "/config/korale/parlume.ini", index);
+    // The stand-in browsers write one line per start: each argument in <>.
+    for (const char* name : {"nav", "lynx", "xdg-open"}) {
+      std::string path = dir_ + "/bin/" + name;
+      WriteFileTo(path, "#!/bin/sh\nfor a in \"$@\"; do printf '<%s>' \"$a\"; done >> '" + dir_ + "/args'\necho >> '" +
+                            dir_ + "/args'\n");
+      std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void Settings(const std::string& utf8_ini) {
+    WriteFileTo(dir_ + "/config/korale/KORALE.INI", korale::Utf8ToCp1252(utf8_ini));
+  }
+
+  int Run(const std::string& keys) {
+    WriteFileTo(dir_ + "/keys", keys);
+    std::filesystem::remove(dir_ + "/args");
+    std::filesystem::current_path(dir_);
+    const char* path = std::getenv("PATH");
+    return testing_support::RunProgram(
+        {std::string(BIN_DIR) + "/parlume"},
+        {"XDG_CONFIG_HOME=" + dir_ + "/config", "KORALE_VIEW=headless", "KORALE_AUDIO=null",
+         "KORALE_KEYS=" + dir_ + "/keys", "KORALE_SCREEN=" + dir_ + "/screen", "KORALE_TRACE=" + dir_ + "/trace",
+         "PATH=" + dir_ + "/bin:" + (path ? path : "/usr/bin:/bin")});
+  }
+  std::vector<std::string> Screen() { return ReadLines(dir_ + "/screen"); }
+  // The screen's rows that hold something, without the blanks in front.
+  std::vector<std::string> Filled() {
+    std::vector<std::string> rows;
+    for (std::string row : Screen()) {
+      row.erase(0, row.find_first_not_of(' '));
+      if (!row.empty()) rows.push_back(row);
+    }
+    return rows;
+  }
+  std::vector<std::string> Trace() { return ReadLines(dir_ + "/trace"); }
+  // The stand-in browsers' starts, one line each.
+  std::vector<std::string> Launches() { return ReadLines(dir_ + "/args"); }
+
+  static net_testing::Handler Routes() {
+    static const std::map<std::string, std::string> routes = {
+      {"/noticias.xml", "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n" + Fixture("noticias.xml")},
+      {"/simples.xml", "HTTP/1.0 200 OK\r\n\r\n" + Fixture("simples.xml")},
+      {"/vazio.xml", "HTTP/1.0 200 OK\r\n\r\n" + Fixture("vazio.xml")},
+      {"/defeito.xml", "HTTP/1.0 200 OK\r\n\r\n" + Fixture("defeito.xml")},
+      {"/pagina.html", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + Fixture("pagina.html")},
+      {"/mudou.xml", "HTTP/1.0 301 Moved Permanently\r\nLocation: /noticias.xml\r\n\r\n"},
+    };
+    return [](net_testing::Peer& peer) {
+      size_t start = peer.request.find(' ') + 1;
+      std::string path = peer.request.substr(start, peer.request.find(' ', start) - start);
+      auto route = routes.find(path);
+      peer.Send(route != routes.end() ? route->second : "HTTP/1.0 404 Not Found\r\n\r\nnada aqui");
+    };
+  }
+
+  net_testing::TestServer server_{Routes()};
+  std::string dir_;
+};
+
+TEST_F(ReadingJourney, ChannelMenuListsTheCategoryInFileOrder) {
+  EXPECT_EQ(Run("N<ENTER>"), 0);
+  std::vector<std::string> screen = Screen();
+  EXPECT_EQ(screen[0], "Parlume - Serra");
+  EXPECT_EQ(screen[2], "Escolha o canal desejado e aperte enter");
+  std::vector<std::string> menu(screen.begin() + 3, screen.begin() + 11);
+  for (std::string& row : menu) row = row.substr(row.find_first_not_of(' '), row.find_last_not_of(' ') + 1);
+  EXPECT_EQ(menu, (std::vector<std::string>{"Noticias", "Simples", "Vazio", "Defeito", "Pagina", "Sumiu",
+                                            "Mudou", "Desligado"}));
+  EXPECT_TRUE(HeardInOrder(Trace(), {"play PLSELNAV", "say Serra", "play PLESCCAN", "say Noticias"}));
+}
+
+TEST_F(ReadingJourney, FirstPassSpeaksTheHintAndTheArrowsSpeakTitles) {
+  EXPECT_EQ(Run(Open(Noticias) + "<DOWN><UP>"), 0);
+  std::vector<std::string> screen = Screen();
+  EXPECT_EQ(screen[0], "Parlume - Serra - Noticias");
+  EXPECT_EQ(screen[1], "");
+  EXPECT_EQ(screen[2], "Folheie os sites com as setas, F1 ajuda.");
+  EXPECT_EQ(screen[3], "Chuva forte em Petrópolis");
+  EXPECT_EQ(screen[4], "Vacinação começa segunda");
+  EXPECT_EQ(screen[5], "Feira de livros abre hoje");
+  EXPECT_TRUE(HeardInOrder(Trace(), {"play PLESCCAN", "say Noticias", "play PLFOLSIT", "say Chuva forte em Petrópolis",
+                                     "say Vacinação começa segunda", "say Chuva forte em Petrópolis"}));
+  EXPECT_EQ(server_.Requests(), std::vector<std::string>{"/noticias.xml"});
+}
+
+// Each screen ends with the form waiting on its first field, when the script runs out.
+TEST_F(ReadingJourney, DetailScreensShowTheFieldsTheRecordHas) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::vector<std::string> rows;
+    std::vector<std::string> heard;
+  };
+  const Case cases[] = {
+    {"channel with a language and a validity", Open(Noticias) + "D",
+     {"Notícias da Serra", "O que acontece na serra.", "Título Notícias da Serra",
+      "Endereço http://serra.example/", "Língua pt-BR", "Validade 60"},
+     {"say O que acontece na serra.", "play PLUSESET", "say Título", "say Notícias da Serra"}},
+    {"channel with only a title and a link", Open(Simples) + "D",
+     {"Canal Simples", "Título Canal Simples", "Endereço http://simples.example/"},
+     {"play PLUSESET", "say Título", "say Canal Simples"}},
+    {"item without an author", Open(Noticias) + "<DOWN>I",
+     {"Vacinação começa segunda", "Postos abrem às oito.", "Título Vacinação começa segunda",
+      "Endereço http://serra.example/vacina", "Autor", "Categoria", "Comentário", "Pertinência",
+      "Identificação", "Data de publicação", "Data de modificação", "Fonte", "Seção"},
+     {"say Vacinação começa segunda", "say Postos abrem às oito.", "play PLUSESET", "say Título"}},
+    {"item description converted from HTML", Open(Noticias) + "I",
+     {"Chuva forte em Petrópolis", "Defesa Civil & bombeiros em alerta.", "Título Chuva forte em Petrópolis",
+      "Endereço http://serra.example/chuva", "Autor Ana Lima", "Categoria Clima", "Comentário", "Pertinência",
+      "Identificação", "Data de publicação Tue, 12 Mar 2024 13:40:00 -0300", "Data de modificação", "Fonte",
+      "Seção"},
+     {"play PLUSESET", "say Título"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run(c.keys), 0);
+    EXPECT_EQ(Filled(), c.rows);
+    EXPECT_TRUE(HeardInOrder(Trace(), c.heard));
+  }
+}
+
+TEST_F(ReadingJourney, DetailFormsWalkTheFieldsAndLeaveOnTheSameItem) {
+  EXPECT_EQ(Run(Open(Noticias) + "<DOWN>I<DOWN><DOWN><ESC>"), 0);
+  std::vector<std::string> trace = Trace();
+  EXPECT_TRUE(HeardInOrder(trace, {"play PLUSESET", "say Título", "say Endereço", "say http://serra.example/vacina",
+                                   "say Autor", "say", "play PLCNTFOL", "say Vacinação começa segunda"}));
+  EXPECT_EQ(Count(trace, "play PLFOLSIT"), 1) << "only the first pass speaks the hint";
+  EXPECT_EQ(Screen()[2], "Folheie os sites com as setas, F1 ajuda.") << "later passes write it again";
+}
+
+TEST_F(ReadingJourney, KeysTypedDuringTheDescriptionDoNotMoveTheForm) {
+  EXPECT_EQ(Run(Open(Noticias) + "D<NOW><DOWN>"), 0);
+  std::vector<std::string> trace = Trace();
+  EXPECT_TRUE(HeardInOrder(trace, {"play PLUSESET", "say Título", "say Notícias da Serra"}));
+  EXPECT_EQ(Count(trace, "say Endereço"), 0);
+}
+
+TEST_F(ReadingJourney, CopyKeysSetTheClipboardAndBrowsingGoesOn) {
+  EXPECT_EQ(Run(Open(Noticias) + "<DOWN>cT"), 0);
+  EXPECT_TRUE(HeardInOrder(Trace(), {"say Vacinação começa segunda", "clip http://serra.example/vacina",
+                                     "play PLCNTFOL", "say Vacinação começa segunda", "clip Vacinação começa segunda",
+                                     "play PLCNTFOL", "say Vacinação começa segunda"}));
+  // An item without a link puts empty text on the clipboard.
+  EXPECT_EQ(Run(Open(Simples) + "<DOWN>c"), 0);
+  EXPECT_TRUE(HeardInOrder(Trace(), {"say Sem endereço", "clip", "play PLCNTFOL", "say Sem endereço"}));
+}
+
+TEST_F(ReadingJourney, OptionKeys) {
+  struct Case {
+    const char* name;
+    std::string keys;  // after the channel is open
+    std::vector<std::string> heard;
+    std::vector<std::string> not_heard;
+  };
+  const Case cases[] = {
+    {"a letter that is no option", "L", {"play PLOPINV", "play PLCNTFOL", "say Chuva forte em Petrópolis"}, {}},
+    {"left arrow", "<LEFT>", {"play PLCNTFOL", "say Chuva forte em Petrópolis"}, {"play PLOPINV"}},
+    {"right arrow", "<RIGHT>", {"play PLCNTFOL", "say Chuva forte em Petrópolis"}, {"play PLOPINV"}},
+    {"another function key", "<F5>", {"play PLCNTFOL", "say Chuva forte em Petrópolis"}, {"play PLOPINV"}},
+    {"F9, fourth entry", "<F9><DOWN><DOWN><DOWN><ENTER>",
+     {"play PLOPN01", "play PLOPN02", "play PLOPN04", "play PLOPN05", "say O que acontece na serra.",
+      "play PLUSESET"}, {}},
+    {"F9, T entry", "<DOWN><F9><END><UP><ENTER>",
+     {"play PLAJCN99", "play PLOPN07", "clip Vacinação começa segunda", "play PLCNTFOL"}, {}},
+    {"F9 then ESC", "<F9><ESC>", {"play PLOPN01", "play PLFOLTRM", "play PLESCCAN"}, {"play PLCNTFOL"}},
+    {"ESC twice", "<ESC><ESC>", {"play PLFOLTRM", "play PLESCCAN", "play PLCATTRM", "play PLOQUE"}, {}},
+    {"F1", "<F1>x",
+     {"play PLOPCAO", "play PLOPN01", "play PLOPN02", "play PLOPN04", "play PLOPN05", "play PLOPN06",
+      "play PLOPN07", "play PLOPN20", "play PLAJCN99", "play PLAPTTEC", "play PLCNTFOL",
+      "say Chuva forte em Petrópolis"}, {"play PLOPINV"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run(Open(Noticias) + c.keys), 0);
+    std::vector<std::string> trace = Trace();
+    EXPECT_TRUE(HeardInOrder(trace, c.heard));
+    for (const std::string& line : c.not_heard) EXPECT_EQ(Count(trace, line), 0) << line;
+  }
+}
+
+TEST_F(ReadingJourney, EscapeEndsTheCategoryAndReturnsToTheMainMenu) {
+  EXPECT_EQ(Run(Open(Noticias) + "<ESC><ESC><ESC>"), 0);
+  std::vector<std::string> filled = Filled();
+  auto ended = std::find(filled.begin(), filled.end(), "Categoria terminada");
+  ASSERT_NE(ended, filled.end());
+  EXPECT_EQ(std::vector<std::string>(ended + 1, filled.end()),
+            (std::vector<std::string>{"Qual sua opção?", "Fim do processamento."}));
+}
+
+// Before the first item, after the last, or in a channel without items, the
+// keys that act on an item have none: nothing is copied, started or shown.
+TEST_F(ReadingJourney, KeysThatNeedAnItemWithoutOne) {
+  const std::string cases[] = {
+    Open(Noticias) + "<UP>c",      Open(Noticias) + "<UP>T",      Open(Noticias) + "<UP><ENTER>",
+    Open(Noticias) + "<END><DOWN>I", Open(Noticias) + "<PGDN>C",  Open(Noticias) + "<PGDN><F9><ENTER>",
+    Open(Noticias) + "<UP><C-ENTER>", Open(Vazio) + "c",          Open(Vazio) + "t",
+    Open(Vazio) + "i",              Open(Vazio) + "<ENTER>",      Open(Vazio) + "<F9><DOWN><ENTER>",
+  };
+  Settings("[PARLUME]\nNAVEGADOR=" + dir_ + "/bin/nav\n");
+  for (const std::string& keys : cases) {
+    SCOPED_TRACE(keys);
+    EXPECT_EQ(Run(keys), 0);
+    std::vector<std::string> trace = Trace();
+    EXPECT_TRUE(HeardInOrder(trace, {"play PLFOLSIT", "play PLOPINV", "play PLCNTFOL"}));
+    EXPECT_EQ(CountPrefix(trace, "clip"), 0);
+    EXPECT_EQ(CountPrefix(trace, "run"), 0);
+    EXPECT_EQ(Count(trace, "play PLUSESET"), 0);
+    EXPECT_TRUE(Launches().empty());
+  }
+}
+
+TEST_F(ReadingJourney, ChannelDetailsWithoutItems) {
+  EXPECT_EQ(Run(Open(Vazio) + "D"), 0);
+  EXPECT_EQ(Filled(), (std::vector<std::string>{"Canal Vazio", "Título Canal Vazio", "Endereço http://vazio.example/"}));
+}
+
+TEST_F(ReadingJourney, FailingChannelsAreSpokenAndLeadBackToTheChannelMenu) {
+  struct Case {
+    Channel channel;
+    std::vector<std::string> heard;
+    std::vector<std::string> not_heard;
+  };
+  const Case cases[] = {
+    {Sumiu, {"play PLNAOCRG", "play PLSTATUS", "say 404", "play PLSITEFO", "play PLESCCAN"}, {"play PLINTCAI"}},
+    {Desligado, {"play PLNAOCRG", "play PLSTATUS", "say -1", "play PLINTCAI", "play PLESCCAN"}, {"play PLSITEFO"}},
+    {Mudou, {"play PLNAOCRG", "play PLSTATUS", "say 301", "play PLESCCAN"}, {"play PLSITEFO", "play PLINTCAI"}},
+    {Pagina, {"play PLRSSINV", "play PLESCCAN"}, {"play PLNAOCRG", "play PLXMLERR"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channel);
+    EXPECT_EQ(Run(Open(c.channel) + "<ESC>"), 0);
+    std::vector<std::string> trace = Trace();
+    EXPECT_TRUE(HeardInOrder(trace, c.heard));
+    EXPECT_TRUE(HeardInOrder(trace, {"play PLESCCAN", "play PLESCCAN", "play PLCATTRM"}));
+    EXPECT_EQ(Count(trace, "play PLFOLSIT"), 0);
+    for (const std::string& line : c.not_heard) EXPECT_EQ(Count(trace, line), 0) << line;
+  }
+}
+
+TEST_F(ReadingJourney, FaultyFeedAsksBeforeBrowsing) {
+  EXPECT_EQ(Run(Open(Defeito)), 0);
+  std::vector<std::string> screen = Screen();
+  EXPECT_EQ(screen[1], server_.Address("/defeito.xml"));
+  EXPECT_EQ(screen[2], "Tag inválida: mascote");
+  EXPECT_EQ(screen[3], "");
+  EXPECT_EQ(screen[4], "Este RSS não é totalmente compatível com este programa.  Aceito?");
+  EXPECT_EQ(Count(Trace(), "say Tag inválida: mascote"), 0) << "fault lines are written, not spoken";
+
+  struct Case {
+    const char* answer;
+    bool browsed;
+  };
+  const Case cases[] = {{"s", true}, {"S", true}, {"n", false}, {"<ESC>", false}, {"<NOW>sn", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    EXPECT_EQ(Run(Open(Defeito) + c.answer), 0);
+    std::vector<std::string> trace = Trace();
+    EXPECT_TRUE(HeardInOrder(trace, {"play PLXMLERR"}));
+    if (c.browsed) {
+      EXPECT_TRUE(HeardInOrder(trace, {"play PLXMLERR", "play PLFOLSIT", "say Notícia aceita"}));
+    } else {
+      EXPECT_TRUE(HeardInOrder(trace, {"play PLXMLERR", "play PLESCCAN"}));
+      EXPECT_EQ(Count(trace, "play PLFOLSIT"), 0);
+    }
+  }
+}
+
+TEST_F(ReadingJourney, EnterStartsTheTalkingBrowserWithTheAddress) {
+  struct Case {
+    const char* name;
+    std::string setting;  // NAVEGADOR
+    Channel channel;
+    std::vector<std::string> launches;
+    bool refused;
+  };
+  const std::string bin = dir_ + "/bin";
+  std::filesystem::create_directories(bin + "/com espaço");
+  std::filesystem::copy_file(bin + "/nav", bin + "/com espaço/nav");
+  const Case cases[] = {
+    {"the program named", bin + "/nav", Noticias, {"<http://serra.example/vacina>"}, false},
+    {"lynx by default", "", Noticias, {"<http://serra.example/vacina>"}, false},
+    {"a quoted path with options", "\"" + bin + "/com espaço/nav\" -dump -nolist", Noticias,
+     {"<-dump><-nolist><http://serra.example/vacina>"}, false},
+    {"a program that does not exist", bin + "/nenhum", Noticias, {}, true},
+    {"an address that looks like an option", bin + "/nav", Simples, {}, true},
+    {"an item without a link", bin + "/nav", Simples, {""}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings("[PARLUME]\nNAVEGADOR=" + c.setting + "\n");
+    // The second item: in Simples, the one without a link.
+    bool second = c.channel == Noticias || !c.refused;
+    std::string title = c.channel == Noticias ? "say Vacinação começa segunda"
+                        : second              ? "say Sem endereço"
+                                              : "say Opção escondida";
+    EXPECT_EQ(Run(Open(c.channel) + (second ? "<DOWN>" : "") + "<ENTER>"), 0);
+    std::vector<std::string> trace = Trace();
+    EXPECT_EQ(Launches(), c.launches);
+    if (c.refused) {
+      EXPECT_TRUE(HeardInOrder(trace, {"play PLCHANAV", "play PLERRNAV", "play PLCNTFOL", title}));
+      EXPECT_EQ(CountPrefix(trace, "run"), 0);
+    } else {
+      EXPECT_TRUE(HeardInOrder(trace, {"play PLCHANAV", "play PLCNTFOL", title}));
+      EXPECT_EQ(CountPrefix(trace, "run"), 1);
+      EXPECT_EQ(Count(trace, "play PLERRNAV"), 0);
+    }
+  }
+}
+
+TEST_F(ReadingJourney, ControlEnterOpensTheDesktopBrowser) {
+  EXPECT_EQ(Run(Open(Noticias) + "<C-ENTER>"), 0);
+  EXPECT_EQ(Launches(), std::vector<std::string>{"<http://serra.example/chuva>"});
+  EXPECT_TRUE(HeardInOrder(Trace(), {"play PLABNAV", "run xdg-open http://serra.example/chuva", "play PLCNTFOL",
+                                     "say Chuva forte em Petrópolis"}));
+}
+
+TEST_F(ReadingJourney, ControlEnterRefusesAnAddressThatLooksLikeAnOption) {
+  EXPECT_EQ(Run(Open(Simples) + "<C-ENTER>"), 0);
+  EXPECT_TRUE(Launches().empty());
+  std::vector<std::string> trace = Trace();
+  EXPECT_TRUE(HeardInOrder(trace, {"play PLERRNAV", "play PLCNTFOL", "say Opção escondida"}));
+  EXPECT_EQ(CountPrefix(trace, "run"), 0);
+}
+
+}  // namespace
