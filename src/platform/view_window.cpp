@@ -1,13 +1,14 @@
 // The window view: the console grid in a window of its own, drawn with SDL2
 // and SDL2_ttf in the font that fontconfig finds for the user's settings.
-// Cells are drawn into a picture of the whole grid (a target texture) that is
-// shown at its own size; a write draws only its changed span, a clear or a
-// scroll the whole picture, or, with slow scrolling, moves its pixels up one
-// row. Cells are `char_width` by `char_height` pixels, from the settings or
-// from the size of the desktop; glyphs are stretched across the cell width as
-// a Windows font of that width would be. The caret is a bar two pixels high
-// on the baseline of the cursor cell; holding the right button shows a still
-// picture of the window magnified around the mouse.
+// Cells are drawn into a picture of the whole grid in memory; a write draws
+// only its changed span and sends only that rectangle to the screen, a clear
+// or a scroll the whole picture, or, with slow scrolling, moves its pixels up
+// one row. Drawing is all in software, so a window without a graphics card
+// behind it is as quick. Cells are `char_width` by `char_height` pixels, from
+// the settings or from the size of the desktop; glyphs are stretched across
+// the cell width as a Windows font of that width would be. The caret is a bar
+// two pixels high on the baseline of the cursor cell; holding the right
+// button shows a still picture of the window magnified around the mouse.
 //
 // Keyboard events become the messages a Windows keyboard sends: key down and
 // key up with the real modifier state (so Braille chords and Ctrl+Alt+F11
@@ -57,8 +58,6 @@ class Handle {
 };
 
 using Window = Handle<SDL_Window, SDL_DestroyWindow>;
-using Renderer = Handle<SDL_Renderer, SDL_DestroyRenderer>;
-using Texture = Handle<SDL_Texture, SDL_DestroyTexture>;
 using Font = Handle<TTF_Font, TTF_CloseFont>;
 using Surface = Handle<SDL_Surface, SDL_FreeSurface>;
 
@@ -118,11 +117,15 @@ struct Modifiers {
 const ScreenModel* screen = nullptr;
 ViewSettings settings;
 Window window;
-Renderer renderer;
-Texture grid, spare, snapshot;  // spare: where a slow scroll draws the moved grid
-Texture glyphs[256];
-int glyphWidths[256];
+Surface grid;      // the picture of the grid, without the caret
+Surface snapshot;  // what the magnifier enlarges
+Surface glyphs[256];
 bool glyphMade[256];
+std::vector<SDL_Rect> changed;  // on the window, not yet on the screen
+bool wholeChanged = false;
+SDL_Rect caretRect{};
+bool caretDrawn = false;
+bool shownValid = false;
 Font font;
 int cellWidth = 8, cellHeight = 16, ascent = 12, fontAdvance = 8;
 int gridWidth = 640, gridHeight = 400;
@@ -234,73 +237,125 @@ bool LoadFont(const ViewSettings& s) {
 
 // ---- Drawing ------------------------------------------------------------------
 
-SDL_Texture* Glyph(uint8_t byte) {
+// The glyph of a byte, white on transparent, already as wide as a cell.
+SDL_Surface* Glyph(uint8_t byte) {
   if (glyphMade[byte]) return glyphs[byte].get();
   glyphMade[byte] = true;
   char32_t c = Cp1252ToUnicode(byte);
   if (c == 0xAD) c = '-';
   if (c <= 32 || c == 127 || c == 0xA0) return nullptr;
-  Surface surface(TTF_RenderGlyph32_Blended(font.get(), c, SDL_Color{255, 255, 255, 255}));
-  if (!surface) return nullptr;
-  glyphs[byte] = Texture(SDL_CreateTextureFromSurface(renderer.get(), surface.get()));
-  if (glyphs[byte]) {
-    SDL_SetTextureBlendMode(glyphs[byte].get(), SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(glyphs[byte].get(), SDL_ScaleModeLinear);
+  Surface rendered(TTF_RenderGlyph32_Blended(font.get(), c, SDL_Color{255, 255, 255, 255}));
+  if (!rendered) return nullptr;
+  Surface glyph(SDL_ConvertSurfaceFormat(rendered.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  if (!glyph) return nullptr;
+  int width = std::max(1, static_cast<int>(std::lrint(glyph.get()->w * double(cellWidth) / fontAdvance)));
+  if (width != glyph.get()->w) {
+    Surface stretched(SDL_CreateRGBSurfaceWithFormat(0, width, glyph.get()->h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (stretched && SDL_SoftStretchLinear(glyph.get(), nullptr, stretched.get(), nullptr) == 0) {
+      glyph = std::move(stretched);
+    }
   }
-  glyphWidths[byte] = surface.get()->w;
+  SDL_SetSurfaceBlendMode(glyph.get(), SDL_BLENDMODE_BLEND);
+  glyphs[byte] = std::move(glyph);
   return glyphs[byte].get();
+}
+
+Uint32 MapColour(const SDL_Surface* surface, const PaletteColour& c) {
+  return SDL_MapRGB(surface->format, c.red, c.green, c.blue);
 }
 
 void DrawCell(int row, int column) {
   uint8_t attr = screen->attrs[row][column];
   uint8_t byte = screen->chars[row][column];
-  PaletteColour back = CellColour(*screen, attr >> 4);
   PaletteColour text = CellColour(*screen, attr & 15);
   SDL_Rect cell{column * cellWidth, row * cellHeight, cellWidth, cellHeight};
-  SDL_SetRenderDrawColor(renderer.get(), back.red, back.green, back.blue, 255);
-  SDL_RenderFillRect(renderer.get(), &cell);
-  if (SDL_Texture* glyph = Glyph(byte)) {
-    int height = 0;
-    SDL_QueryTexture(glyph, nullptr, nullptr, nullptr, &height);
-    SDL_Rect to{cell.x, cell.y, glyphWidths[byte] * cellWidth / fontAdvance, height};
-    SDL_SetTextureColorMod(glyph, text.red, text.green, text.blue);
-    SDL_RenderCopy(renderer.get(), glyph, nullptr, &to);
+  SDL_FillRect(grid.get(), &cell, MapColour(grid.get(), CellColour(*screen, attr >> 4)));
+  if (SDL_Surface* glyph = Glyph(byte)) {
+    SDL_SetSurfaceColorMod(glyph, text.red, text.green, text.blue);
+    SDL_Rect to = cell;
+    SDL_BlitSurface(glyph, nullptr, grid.get(), &to);
   }
   shownChars[row][column] = byte;
   shownAttrs[row][column] = attr;
 }
 
-void DrawCaret() {
-  int column = screen->cursor_column, row = screen->cursor_row;
-  uint8_t attr = screen->attrs[row][std::min(column, ScreenModel::columns - 1)];
-  PaletteColour text = CellColour(*screen, attr & 15);
-  SDL_Rect caret{column * cellWidth, row * cellHeight + ascent, cellWidth, 2};
-  SDL_SetRenderDrawColor(renderer.get(), text.red, text.green, text.blue, 255);
-  SDL_RenderFillRect(renderer.get(), &caret);
+// Copies part of the grid picture to the window, to be shown at the next Show.
+void Expose(const SDL_Rect& rect) {
+  SDL_Surface* target = SDL_GetWindowSurface(window.get());
+  if (!target) return;
+  SDL_Rect from = rect, to = rect;
+  SDL_BlitSurface(grid.get(), &from, target, &to);
+  changed.push_back(rect);
 }
 
-// Shows the grid picture (or the magnified still picture) and the caret.
-void Present() {
-  SDL_SetRenderTarget(renderer.get(), nullptr);
-  SDL_SetRenderDrawColor(renderer.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer.get());
-  SDL_Rect whole{0, 0, gridWidth, gridHeight};
+void ExposeAll() {
+  SDL_Surface* target = SDL_GetWindowSurface(window.get());
+  if (!target) return;
+  if (target->w > gridWidth || target->h > gridHeight) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  caretDrawn = false;
+  Expose(SDL_Rect{0, 0, gridWidth, gridHeight});
+  wholeChanged = true;
+}
+
+SDL_Rect CaretRect() {
+  return SDL_Rect{screen->cursor_column * cellWidth, screen->cursor_row * cellHeight + ascent, cellWidth, 2};
+}
+
+// Puts the caret on the window in the text colour of its cell.
+void DrawCaret(SDL_Surface* target) {
+  int column = std::min(screen->cursor_column, ScreenModel::columns - 1);
+  uint8_t attr = screen->attrs[screen->cursor_row][column];
+  SDL_Rect caret = CaretRect();
+  SDL_FillRect(target, &caret, MapColour(target, CellColour(*screen, attr & 15)));
+}
+
+// Brings the window up to date: the caret where it belongs, then only the
+// changed rectangles go to the screen. While magnifying, the still picture
+// enlarged around the mouse.
+void Show() {
+  SDL_Surface* target = SDL_GetWindowSurface(window.get());
+  if (!target) return;
   if (magnifying) {
     int f = settings.magnifier;
-    SDL_Rect from{std::max(0, mouseX - mouseX / f), std::max(0, mouseY - mouseY / f), gridWidth / f, gridHeight / f};
-    SDL_RenderCopy(renderer.get(), snapshot.get(), &from, &whole);
-  } else {
-    SDL_RenderCopy(renderer.get(), grid.get(), nullptr, &whole);
-    if (caretVisible) DrawCaret();
+    SDL_Rect from{std::max(0, mouseX - mouseX / f), std::max(0, mouseY - mouseY / f), gridWidth / f,
+                  gridHeight / f};
+    SDL_Rect to{0, 0, gridWidth, gridHeight};
+    SDL_BlitScaled(snapshot.get(), &from, target, &to);
+    SDL_UpdateWindowSurface(window.get());
+    changed.clear();
+    wholeChanged = false;
+    return;
   }
-  SDL_RenderPresent(renderer.get());
+  if (caretDrawn) Expose(caretRect);
+  caretDrawn = false;
+  if (caretVisible) {
+    DrawCaret(target);
+    caretRect = CaretRect();
+    caretDrawn = true;
+    changed.push_back(caretRect);
+  }
+  if (wholeChanged) {
+    SDL_UpdateWindowSurface(window.get());
+  } else if (!changed.empty()) {
+    // Rectangles off the window would make the update fail.
+    std::vector<SDL_Rect> inside;
+    SDL_Rect bounds{0, 0, target->w, target->h};
+    for (const SDL_Rect& r : changed) {
+      SDL_Rect clipped;
+      if (SDL_IntersectRect(&r, &bounds, &clipped)) inside.push_back(clipped);
+    }
+    if (!inside.empty()) SDL_UpdateWindowSurfaceRects(window.get(), inside.data(), static_cast<int>(inside.size()));
+  }
+  changed.clear();
+  wholeChanged = false;
 }
 
 void DrawSpan(int row, int first, int last) {
   if (!window) return;
-  SDL_SetRenderTarget(renderer.get(), grid.get());
-  for (int column = first; column < last && column < ScreenModel::columns; ++column) DrawCell(row, column);
-  Present();
+  last = std::min(last, ScreenModel::columns);
+  if (first >= last) return;
+  for (int column = first; column < last; ++column) DrawCell(row, column);
+  Expose(SDL_Rect{first * cellWidth, row * cellHeight, (last - first) * cellWidth, cellHeight});
 }
 
 // The grid moved up one row since it was drawn: what a scroll leaves.
@@ -327,47 +382,64 @@ bool SlowScrollApplies() {
   return y + h + bottom < display.y + display.h - 32;
 }
 
+// A clear or a scroll. The whole grid is drawn again, skipping only cells
+// whose picture would not change; with slow scrolling its pixels move up a
+// row instead and only the new bottom row is drawn.
 void DrawAll() {
   if (!window) return;
-  if (SlowScrollApplies() && ScrolledOneRow()) {
-    SDL_SetRenderTarget(renderer.get(), spare.get());
-    SDL_Rect from{0, cellHeight, gridWidth, gridHeight - cellHeight};
-    SDL_Rect to{0, 0, gridWidth, gridHeight - cellHeight};
-    SDL_RenderCopy(renderer.get(), grid.get(), &from, &to);
+  if (SlowScrollApplies() && ScrolledOneRow() && SDL_LockSurface(grid.get()) == 0) {
+    auto* pixels = static_cast<uint8_t*>(grid.get()->pixels);
+    size_t row_bytes = static_cast<size_t>(grid.get()->pitch) * cellHeight;
+    std::memmove(pixels, pixels + row_bytes, row_bytes * (ScreenModel::rows - 1));
+    SDL_UnlockSurface(grid.get());
     std::memmove(shownChars[0], shownChars[1], sizeof shownChars[0] * (ScreenModel::rows - 1));
     std::memmove(shownAttrs[0], shownAttrs[1], sizeof shownAttrs[0] * (ScreenModel::rows - 1));
     for (int column = 0; column < ScreenModel::columns; ++column) DrawCell(ScreenModel::rows - 1, column);
-    std::swap(grid, spare);
-  } else {
-    SDL_SetRenderTarget(renderer.get(), grid.get());
-    for (int row = 0; row < ScreenModel::rows; ++row) {
-      for (int column = 0; column < ScreenModel::columns; ++column) DrawCell(row, column);
+    ExposeAll();
+    return;
+  }
+  int top = ScreenModel::rows, bottom = -1, left = ScreenModel::columns, right = -1;
+  for (int row = 0; row < ScreenModel::rows; ++row) {
+    for (int column = 0; column < ScreenModel::columns; ++column) {
+      if (shownValid && shownChars[row][column] == screen->chars[row][column] &&
+          shownAttrs[row][column] == screen->attrs[row][column]) {
+        continue;
+      }
+      DrawCell(row, column);
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+      left = std::min(left, column);
+      right = std::max(right, column);
     }
   }
-  Present();
+  shownValid = true;
+  if (bottom >= 0) {
+    Expose(SDL_Rect{left * cellWidth, top * cellHeight, (right - left + 1) * cellWidth, (bottom - top + 1) * cellHeight});
+  }
 }
 
 void PlaceCursor(bool caret_visible) {
   if (!window) return;
   caretVisible = caret_visible;
-  Present();
+  Show();
 }
 
 // ---- Magnifier ------------------------------------------------------------------
 
+// The still picture: the window as it is when the button goes down.
 void StartMagnifier(int x, int y) {
-  SDL_SetRenderTarget(renderer.get(), snapshot.get());
-  SDL_RenderCopy(renderer.get(), grid.get(), nullptr, nullptr);
-  if (caretVisible) DrawCaret();
+  SDL_BlitSurface(grid.get(), nullptr, snapshot.get(), nullptr);
+  if (caretVisible) DrawCaret(snapshot.get());
   magnifying = true;
   mouseX = x;
   mouseY = y;
-  Present();
+  Show();
 }
 
 void StopMagnifier() {
   magnifying = false;
-  Present();
+  ExposeAll();
+  Show();
 }
 
 // ---- Keyboard -------------------------------------------------------------------
@@ -465,7 +537,9 @@ void HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-          Present();
+          // A new size gives the window a new surface: everything again.
+          ExposeAll();
+          Show();
           break;
         default: break;
       }
@@ -480,14 +554,11 @@ void HandleEvent(const SDL_Event& event) {
       if (magnifying) {
         mouseX = event.motion.x;
         mouseY = event.motion.y;
-        Present();
+        Show();
       }
       break;
     case SDL_MOUSEBUTTONUP:
       if (event.button.button == SDL_BUTTON_RIGHT && magnifying) StopMagnifier();
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-      DrawAll();
       break;
     default:
       if (event.type == wakeEvent) wakePending = false;
@@ -496,6 +567,7 @@ void HandleEvent(const SDL_Event& event) {
 
 void WaitInput(int timeout_ms) {
   if (!window) return;
+  if (wholeChanged || !changed.empty()) Show();
   SDL_Event event;
   int got = timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms);
   if (!got) return;
@@ -512,29 +584,17 @@ void Wake() {
 
 // ---- Opening and closing --------------------------------------------------------
 
-Texture MakeTarget() {
-  Texture texture(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                    gridWidth, gridHeight));
-  if (texture) SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeNearest);
-  return texture;
-}
-
-// A renderer that can draw into textures of the grid's size: the platform's
-// own first, else software.
-bool MakeRenderer() {
-  for (Uint32 flags : {Uint32{SDL_RENDERER_TARGETTEXTURE}, Uint32{SDL_RENDERER_SOFTWARE}}) {
-    renderer = Renderer(SDL_CreateRenderer(window.get(), -1, flags));
-    if (!renderer) continue;
-    grid = MakeTarget();
-    spare = MakeTarget();
-    snapshot = MakeTarget();
-    if (grid && spare && snapshot) return true;
-    grid.reset();
-    spare.reset();
-    snapshot.reset();
-    renderer.reset();
-  }
-  return false;
+// The grid's picture in the window's own pixel format, so showing it is a copy.
+bool MakePictures() {
+  SDL_Surface* target = SDL_GetWindowSurface(window.get());
+  if (!target) return false;
+  Uint32 format = target->format->format;
+  grid = Surface(SDL_CreateRGBSurfaceWithFormat(0, gridWidth, gridHeight, 32, format));
+  snapshot = Surface(SDL_CreateRGBSurfaceWithFormat(0, gridWidth, gridHeight, 32, format));
+  if (!grid || !snapshot) return false;
+  SDL_SetSurfaceBlendMode(grid.get(), SDL_BLENDMODE_NONE);
+  SDL_SetSurfaceBlendMode(snapshot.get(), SDL_BLENDMODE_NONE);
+  return true;
 }
 
 void FreeAll() {
@@ -544,10 +604,10 @@ void FreeAll() {
     glyphMade[b] = false;
   }
   grid.reset();
-  spare.reset();
   snapshot.reset();
-  renderer.reset();
   window.reset();
+  changed.clear();
+  shownValid = false;
   font.reset();
 }
 
@@ -579,7 +639,7 @@ bool Open(const ScreenModel& model, const ViewSettings& view_settings) {
   int width = std::min(gridWidth, usable.w), height = std::min(gridHeight, usable.h);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (settings.maximised ? SDL_WINDOW_MAXIMIZED : 0);
   window = Window(SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags));
-  if (!window || !MakeRenderer()) {
+  if (!window || !MakePictures()) {
     FreeAll();
     TTF_Quit();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -263,6 +263,21 @@ TEST_F(WindowViewTest, RightButtonMagnifiesAStillPictureAroundTheMouse) {
   ShotWhen([](const Image& i) { return !(i.At(330, 50) == kPalette[4]) && i.At(170, 30) == kPalette[4]; });
 }
 
+TEST_F(WindowViewTest, SlowScrollingShowsWhatRepaintingShows) {
+  std::string pictures[2];
+  for (int slow = 0; slow < 2; ++slow) {
+    StartProbe(slow ? "LENTO=S\r\n" : "");
+    LinesOfKey("l");  // 30 lines: the grid scrolls 9 times
+    Image image = ShotWhen([](const Image& i) { return i.CellHas(0, 23, kPalette[15]) && i.CellHas(7, 23, kPalette[15]); });
+    pictures[slow] = image.pixels;
+    kill(probe_, SIGKILL);
+    waitpid(probe_, nullptr, 0);
+    probe_ = -1;
+  }
+  EXPECT_FALSE(pictures[0].empty());
+  EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 TEST_F(WindowViewTest, KeysArriveWithTheirModifiersAsTheirQueueBytes) {
   StartProbe();
   struct KeyCase {
