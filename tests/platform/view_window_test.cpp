@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clipboard.h"
 #include "view_test_helpers.h"
 
 extern char** environ;
@@ -345,6 +346,18 @@ TEST_F(WindowViewTest, ClipboardIsTheDesktops) {
   waitpid(xclip, nullptr, 0);
   LinesOfKey("v");
   EXPECT_TRUE(HasInOrder(ReadLines(log_), {"paste colado \xC3\xA0 m\xC3\xA3o"})) << testing::PrintToString(ReadLines(log_));
+}
+
+// The terminal view reaches the same desktop clipboard through xclip.
+TEST_F(WindowViewTest, DesktopClipboardToolsCopyAndPaste) {
+  if (!view_testing::ToolFound("xclip")) GTEST_SKIP() << "xclip is not installed";
+  unsetenv("WAYLAND_DISPLAY");
+  ASSERT_TRUE(korale::DesktopClipboardCopy("a\xC3\xA7\xC3\xA3o \xE2\x82\xAC"));
+  EXPECT_EQ(Capture({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}), "a\xC3\xA7\xC3\xA3o \xE2\x82\xAC");
+  EXPECT_EQ(korale::DesktopClipboardPaste().value_or("(nothing)"), "a\xC3\xA7\xC3\xA3o \xE2\x82\xAC");
+  unsetenv("DISPLAY");
+  EXPECT_FALSE(korale::DesktopClipboardCopy("x"));
+  EXPECT_FALSE(korale::DesktopClipboardPaste().has_value());
 }
 
 TEST_F(WindowViewTest, AltF4ClosesTheWindowAndEndsTheProgram) {
