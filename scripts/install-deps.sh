@@ -15,7 +15,7 @@ packages=(
   # the peer programs benchmarks compare with, the Portuguese word list
   tmux xvfb x11-apps imagemagick openssl curl libxml2-dev wbrazilian
   # keys and mouse for the window view under Xvfb; the terminal view's X clipboard
-  xdotool xclip
+  xdotool xclip x11-utils
 )
 
 missing=()

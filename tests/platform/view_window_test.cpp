@@ -213,6 +213,8 @@ class WindowViewTest : public ::testing::Test {
 pid_t WindowViewTest::xvfb_ = -1;
 std::string WindowViewTest::display_;
 
+bool CaretShown(const Image& image);
+
 TEST_F(WindowViewTest, CellsShowThePaletteColoursAndTheCaretSitsOnTheBaseline) {
   StartProbe();
   // Row 2: four cells on each background colour code; row 3: "MM" in each text colour.
@@ -228,14 +230,35 @@ TEST_F(WindowViewTest, CellsShowThePaletteColoursAndTheCaretSitsOnTheBaseline) {
   }
   EXPECT_TRUE(image.CellHas(0, 0, kPalette[15]));  // "S" of row 1, white on black
   EXPECT_FALSE(image.CellHas(20, 10, kPalette[15]));
-  // The caret at column 10, row 5: a white bar two pixels high in the lower part of the cell.
+  // The caret at column 10, row 5, on the baseline: low in the cell.
+  EXPECT_TRUE(CaretShown(image));
+}
+
+// The caret: a white bar two pixels high in the lower half of cell (9, 4).
+bool CaretShown(const Image& image) {
   std::vector<int> bar;
   for (int y = 4 * kCellHeight; y < 5 * kCellHeight; ++y) {
     if (image.At(9 * kCellWidth + 5, y) == kPalette[15]) bar.push_back(y - 4 * kCellHeight);
   }
-  ASSERT_EQ(bar.size(), 2u);
-  EXPECT_EQ(bar[1], bar[0] + 1);
-  EXPECT_GE(bar[0], kCellHeight / 2);
+  return bar.size() == 2 && bar[1] == bar[0] + 1 && bar[0] >= kCellHeight / 2;
+}
+
+bool NothingInCaretCell(const Image& image) { return !image.CellHas(9, 4, kPalette[15]); }
+
+TEST_F(WindowViewTest, FocusLostHidesTheCaretAndFocusBringsItBack) {
+  if (!view_testing::ToolFound("xwininfo")) GTEST_SKIP() << "xwininfo is not installed";
+  StartProbe();
+  ShotWhen(CaretShown);
+  std::string root = Capture({"xwininfo", "-root"});
+  size_t id = root.find("Window id: ");
+  ASSERT_NE(id, std::string::npos);
+  root = root.substr(id + 11, root.find(' ', id + 11) - id - 11);
+  Capture({"xdotool", "windowfocus", root});
+  ASSERT_TRUE(WaitFor([&] { return HasInOrder(ReadLines(log_), {"focus out"}); }));
+  ShotWhen(NothingInCaretCell);
+  Capture({"xdotool", "windowfocus", "--sync", window_});
+  ASSERT_TRUE(WaitFor([&] { return HasInOrder(ReadLines(log_), {"focus out", "focus in"}); }));
+  ShotWhen(CaretShown);
 }
 
 TEST_F(WindowViewTest, ColourTableDrawsCodeZeroWhiteAndCodeOneYellow) {
