@@ -37,11 +37,13 @@ class TerminalViewTest : public ::testing::Test {
     if (!socket_.empty()) Capture({"tmux", "-S", socket_, "kill-server"});
   }
 
-  // Starts the probe in an 80x25 pane, with the colour depth the terminal claims.
-  void StartProbe(const std::string& colorterm = "") {
+  // Starts the probe in an 80x25 pane, with the colour depth the terminal
+  // claims and, when given, another terminal type.
+  void StartProbe(const std::string& colorterm = "", const std::string& term = "") {
     // A server of its own each time: one just killed may still hold its socket.
     socket_ = dir_.path + "/tmux" + std::to_string(++servers_);
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY COLORTERM=" + colorterm +
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + (term.empty() ? "" : "TERM=" + term + " ") +
+                          "COLORTERM=" + colorterm +
                           " XDG_CONFIG_HOME=" + dir_.path + "/config KORALE_VIEW=terminal KORALE_AUDIO=null " +
                           view_testing::ProbePath() + " " + log_ + "; sleep 600";
     int status;
@@ -157,14 +159,17 @@ TEST_F(TerminalViewTest, PaneShowsTheGridTheCursorAndTheTitle) {
 TEST_F(TerminalViewTest, ColoursAreThePalettesInTrueColourAndNearestOtherwise) {
   struct ColourCase {
     const char* colorterm;
+    const char* term;
     std::vector<std::string> sequences;
   } const cases[] = {
     // Blue, brown and yellow backgrounds; yellow text.
-    {"truecolor", {"48;2;0;0;255m", "48;2;68;34;34m", "48;2;255;255;0m", "38;2;255;255;0m"}},
-    {"", {"48;5;21m", "48;5;236m", "48;5;226m", "38;5;226m"}},
+    {"truecolor", "", {"48;2;0;0;255m", "48;2;68;34;34m", "48;2;255;255;0m", "38;2;255;255;0m"}},
+    {"", "", {"48;5;21m", "48;5;236m", "48;5;226m", "38;5;226m"}},
+    // The Linux console's eight colours (brown is nearest to black there).
+    {"", "linux", {"[44m", "[40m", "[43m", "[33m"}},
   };
   for (const ColourCase& c : cases) {
-    StartProbe(c.colorterm);
+    StartProbe(c.colorterm, c.term);
     std::string screen = Tmux({"capture-pane", "-e", "-p"});
     for (const std::string& sequence : c.sequences) {
       EXPECT_NE(screen.find(sequence), std::string::npos) << c.colorterm << ": " << sequence;
