@@ -21,6 +21,7 @@ std::deque<Message> queue;
 int wakeFd = -1;
 const View* currentView = &headlessView;
 bool keyWait = false;
+void (*messageObserver)(const Message&) = nullptr;
 
 bool QueueEmpty() {
   std::lock_guard<std::mutex> lock(queueMutex);
@@ -60,12 +61,17 @@ void PostMessage(const Message& message) {
 }
 
 bool PeekMessage(Message& message) {
-  std::lock_guard<std::mutex> lock(queueMutex);
-  if (queue.empty()) return false;
-  message = queue.front();
-  queue.pop_front();
+  {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    if (queue.empty()) return false;
+    message = queue.front();
+    queue.pop_front();
+  }
+  if (messageObserver) messageObserver(message);
   return true;
 }
+
+void SetMessageObserver(void (*observer)(const Message& message)) { messageObserver = observer; }
 
 // A wake left over from messages already taken must not end a wait: clear it,
 // then look at the queue once more before blocking.

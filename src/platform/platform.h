@@ -55,6 +55,8 @@ void WaitMessage();
 void WaitMessageUntil(std::chrono::steady_clock::time_point deadline);
 // Sleeps, letting the view go on turning input into queued messages.
 void SleepMilliseconds(int milliseconds);
+// Diagnostics and view tests see each message as the console takes it.
+void SetMessageObserver(void (*observer)(const Message& message));
 
 // ---- The view --------------------------------------------------------------
 

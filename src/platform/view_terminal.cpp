@@ -1,217 +1,657 @@
-// The terminal view: the grid drawn with ncursesw in the palette's colours,
-// Windows-1252 turned into wide characters on the way out, and the terminal's
-// keys turned into the messages a Windows keyboard sends. The terminal's own
-// cursor always stands on the console cursor, for braille displays and screen
-// readers that follow it.
+// The terminal view. Like tmux's tty layer, it draws the grid with its own
+// escape sequences and reads the terminal description (terminfo, through
+// ncursesw) only for what differs between terminals: the alternate screen,
+// colours, margins and key strings. Cells go out in UTF-8 in the palette's
+// colours (true colour where the terminal says it has it, otherwise the
+// nearest of its own); no control byte from the grid ever reaches the
+// terminal. The terminal's real cursor stands on the console cursor after
+// every change, for braille displays and screen readers that follow it.
+//
+// A reader thread reads the keyboard as soon as bytes arrive and posts the
+// key messages, so keys typed while the program is busy still reach the key
+// queue, and a lone ESC is told from the start of a sequence by time. The
+// terminal is asked for its extended keyboard reporting (the kitty protocol
+// with key releases, xterm's modifyOtherKeys) and for focus reports; every
+// mode set is undone on each way out: close, suspension for a program run in
+// the foreground, job control, termination and crash signals.
+#include "platform/clipboard.h"
 #include "platform/platform.h"
+#include "platform/terminal_keys.h"
 #include "platform/view_support.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
-#include <clocale>
-#include <csignal>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
 
-#define NCURSES_WIDECHAR 1
-#include <ncurses.h>
+#include <term.h>
+// terminfo names every capability as a macro; these two collide with ours.
+#undef columns
+#undef lines
 
 namespace korale {
 
 namespace {
 
-const ScreenModel* screen = nullptr;
-bool open = false;
-bool dirty = false;
-short pairs[256];  // colour pair of each attribute, 0 when not made yet
-short nextPair = 1;
+enum class ColourMode { None, Eight, Sixteen, Indexed256, Direct };
 
-constexpr uint8_t kPalette[16][3] = {
-  {0, 0, 0},       {0, 0, 255},     {0, 255, 0},     {0, 255, 255},
-  {255, 0, 0},     {142, 0, 142},   {68, 34, 34},    {192, 192, 192},
-  {128, 128, 128}, {128, 128, 255}, {128, 255, 128}, {128, 255, 255},
-  {255, 128, 128}, {255, 128, 255}, {255, 255, 0},   {255, 255, 255},
+// How long the bytes after an ESC may take to count as one sequence.
+constexpr int kEscapeDelayMs = 50;
+
+// Colours of the 16 ANSI indexes as terminals usually show them.
+constexpr PaletteColour kAnsiColours[16] = {
+  {0, 0, 0},       {205, 0, 0},   {0, 205, 0},   {205, 205, 0},   {0, 0, 238},   {205, 0, 205},
+  {0, 205, 205},   {229, 229, 229}, {127, 127, 127}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
+  {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
 };
 
-// The terminal colour nearest to a palette entry among the first `count`
-// colours of the xterm palette.
-short NearestColour(const uint8_t rgb[3], int count) {
-  auto xterm = [](int i, int out[3]) {
-    static const int base[16][3] = {
-      {0, 0, 0}, {205, 0, 0}, {0, 205, 0}, {205, 205, 0}, {0, 0, 238}, {205, 0, 205},
-      {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0}, {0, 255, 0},
-      {255, 255, 0}, {92, 92, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-    if (i < 16) { for (int k = 0; k < 3; ++k) out[k] = base[i][k]; return; }
-    if (i < 232) {
-      int v[3] = {(i - 16) / 36, ((i - 16) / 6) % 6, (i - 16) % 6};
-      for (int k = 0; k < 3; ++k) out[k] = v[k] ? 55 + v[k] * 40 : 0;
-      return;
+// Key strings of the terminal description and the keys they stand for.
+struct DescribedKey {
+  const char* capability;
+  int vk;
+  bool shift, ctrl, alt;
+};
+constexpr DescribedKey kDescribedKeys[] = {
+  {"kcuu1", VK_UP, false, false, false},    {"kcud1", VK_DOWN, false, false, false},
+  {"kcub1", VK_LEFT, false, false, false},  {"kcuf1", VK_RIGHT, false, false, false},
+  {"khome", VK_HOME, false, false, false},  {"kend", VK_END, false, false, false},
+  {"kpp", VK_PRIOR, false, false, false},   {"knp", VK_NEXT, false, false, false},
+  {"kich1", VK_INSERT, false, false, false}, {"kdch1", VK_DELETE, false, false, false},
+  {"kri", VK_UP, true, false, false},       {"kind", VK_DOWN, true, false, false},
+  {"kLFT", VK_LEFT, true, false, false},    {"kRIT", VK_RIGHT, true, false, false},
+  {"kHOM", VK_HOME, true, false, false},    {"kEND", VK_END, true, false, false},
+  {"kPRV", VK_PRIOR, true, false, false},   {"kNXT", VK_NEXT, true, false, false},
+  {"kIC", VK_INSERT, true, false, false},   {"kDC", VK_DELETE, true, false, false},
+  {"kUP5", VK_UP, false, true, false},      {"kDN5", VK_DOWN, false, true, false},
+  {"kLFT5", VK_LEFT, false, true, false},   {"kRIT5", VK_RIGHT, false, true, false},
+  {"kHOM5", VK_HOME, false, true, false},   {"kEND5", VK_END, false, true, false},
+  {"kPRV5", VK_PRIOR, false, true, false},  {"kNXT5", VK_NEXT, false, true, false},
+  {"kIC5", VK_INSERT, false, true, false},  {"kDC5", VK_DELETE, false, true, false},
+};
+
+// Function key strings kf1 to kf60: F1 to F12, then with Shift, Ctrl,
+// Ctrl+Shift and Alt.
+struct FunctionKeyGroup {
+  bool shift, ctrl, alt;
+};
+constexpr FunctionKeyGroup kFunctionKeyGroups[5] = {
+  {false, false, false}, {true, false, false}, {false, true, false}, {true, true, false}, {false, false, true},
+};
+
+const ScreenModel* screen = nullptr;
+bool open = false;
+bool suspended = false;
+bool xtermLike = true;  // understands xterm's private sequences (OSC, CSI >, CSI ?)
+bool autoMargin = true, newlineGlitch = true;
+ColourMode colourMode = ColourMode::Eight;
+int termWidth = 80, termHeight = 25;
+std::array<std::string, 256> glyphOf;
+std::array<std::string, 256> sgrOf;
+std::string out;  // bytes waiting to go to the terminal
+int lastAttr = -1;
+int atRow = -1, atColumn = -1;  // where the terminal's cursor is, -1 unknown
+std::string lastCopied;
+
+// What the signal handlers need, ready before any of them can run.
+termios savedModes, rawModes;
+char enterBytes[256];
+size_t enterLength = 0;
+char leaveBytes[256];
+size_t leaveLength = 0;
+volatile sig_atomic_t terminalActive = 0;
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t repaintNeeded = 0;
+int signalPipe[2] = {-1, -1};
+
+// The reader thread and its control pipe ('p' pause, 'r' resume, 'q' quit).
+std::thread* reader = nullptr;
+int controlPipe[2] = {-1, -1};
+std::mutex readerMutex;
+std::condition_variable readerChanged;
+bool readerPaused = false;
+TerminalKeyReader keyReader;
+
+void WriteAll(const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(STDOUT_FILENO, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      poll(&p, 1, 100);
+      continue;
     }
-    for (int k = 0; k < 3; ++k) out[k] = 8 + (i - 232) * 10;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+void Flush() {
+  if (open && !suspended && !out.empty()) WriteAll(out.data(), out.size());
+  out.clear();
+}
+
+// ---- Leaving and entering the terminal's modes (signal-safe) ----------------
+
+void LeaveTerminal() {
+  if (!terminalActive) return;
+  terminalActive = 0;
+  ssize_t ignored = write(STDOUT_FILENO, leaveBytes, leaveLength);
+  (void)ignored;
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+}
+
+void EnterTerminal() {
+  tcsetattr(STDIN_FILENO, TCSANOW, &rawModes);
+  ssize_t ignored = write(STDOUT_FILENO, enterBytes, enterLength);
+  (void)ignored;
+  terminalActive = 1;
+}
+
+void WakeMainThread(char why) {
+  ssize_t ignored = write(signalPipe[1], &why, 1);
+  (void)ignored;
+}
+
+// Termination and crash signals: give the terminal back, then die of the signal.
+void FatalSignal(int signal_number) {
+  LeaveTerminal();
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+// Job control stop: give the terminal back while stopped, take it again on
+// continuing, and redraw what the shell may have overwritten.
+void StopSignal(int) {
+  int saved_errno = errno;
+  bool active = terminalActive;
+  LeaveTerminal();
+  raise(SIGSTOP);
+  if (active) {
+    EnterTerminal();
+    repaintNeeded = 1;
+    WakeMainThread('c');
+  }
+  errno = saved_errno;
+}
+
+// Continued after a stop the program did not see coming: the shell may have
+// reset the terminal's modes and drawn over the screen.
+void ContinueSignal(int) {
+  int saved_errno = errno;
+  if (terminalActive) tcsetattr(STDIN_FILENO, TCSANOW, &rawModes);
+  repaintNeeded = 1;
+  WakeMainThread('c');
+  errno = saved_errno;
+}
+
+void ResizeSignal(int) {
+  int saved_errno = errno;
+  resized = 1;
+  WakeMainThread('w');
+  errno = saved_errno;
+}
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+void InstallSignals(bool install) {
+  auto set = [&](int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = install ? handler : SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = signal_number == SIGWINCH || signal_number == SIGCONT ? SA_RESTART : 0;
+    sigaction(signal_number, &action, nullptr);
   };
-  short best = 0;
+  for (int s : kFatalSignals) set(s, FatalSignal);
+  set(SIGTSTP, StopSignal);
+  set(SIGCONT, ContinueSignal);
+  set(SIGWINCH, ResizeSignal);
+}
+
+void RestoreAtExit() { LeaveTerminal(); }
+
+void Append(char* buffer, size_t& length, size_t capacity, const std::string& text) {
+  size_t n = std::min(text.size(), capacity - length);
+  std::memcpy(buffer + length, text.data(), n);
+  length += n;
+}
+
+// ---- The terminal's description ---------------------------------------------
+
+std::string Capability(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return value;
+}
+
+void ReadDescription(bool described) {
+  const char* term = std::getenv("TERM");
+  std::string name = term ? term : "";
+  xtermLike = !(name.empty() || name.rfind("linux", 0) == 0 || name.rfind("vt", 0) == 0 ||
+                name.rfind("dumb", 0) == 0 || name.rfind("cons", 0) == 0);
+  const char* colorterm = std::getenv("COLORTERM");
+  std::string truecolour = colorterm ? colorterm : "";
+  int colours = described ? tigetnum("colors") : (name.find("256") != std::string::npos ? 256 : 8);
+  if (truecolour == "truecolor" || truecolour == "24bit" || (described && tigetflag("RGB") > 0)) {
+    colourMode = ColourMode::Direct;
+  } else if (colours >= 256) {
+    colourMode = ColourMode::Indexed256;
+  } else if (colours >= 16) {
+    colourMode = ColourMode::Sixteen;
+  } else if (colours >= 8) {
+    colourMode = ColourMode::Eight;
+  } else {
+    colourMode = ColourMode::None;
+  }
+  autoMargin = !described || tigetflag("am") > 0;
+  newlineGlitch = !described || tigetflag("xenl") > 0;
+
+  keyReader = TerminalKeyReader();
+  if (!described) return;
+  std::string backspace = Capability("kbs");
+  if (backspace.size() == 1) keyReader.backspace = static_cast<uint8_t>(backspace[0]);
+  auto add = [](const std::string& sequence, int vk, bool shift, bool ctrl, bool alt) {
+    if (sequence.size() > 2 && sequence[0] == '\033') keyReader.described.push_back({sequence, vk, shift, ctrl, alt});
+  };
+  for (int n = 1; n <= 60; ++n) {
+    const FunctionKeyGroup& group = kFunctionKeyGroups[(n - 1) / 12];
+    add(Capability(("kf" + std::to_string(n)).c_str()), VK_F1 + (n - 1) % 12, group.shift, group.ctrl, group.alt);
+  }
+  for (const DescribedKey& key : kDescribedKeys) add(Capability(key.capability), key.vk, key.shift, key.ctrl, key.alt);
+}
+
+void PrepareModeBytes(bool described) {
+  std::string enter, leave;
+  std::string alternate = described ? Capability("smcup") : "";
+  std::string normal = described ? Capability("rmcup") : "";
+  enter += alternate;
+  if (xtermLike) {
+    enter += "\033[22;0t";   // keep the terminal's own title
+    enter += "\033[?1004h";  // focus in and out reports
+    enter += "\033[>4;2m";   // xterm: modifiers reported with every key
+    enter += "\033[>31u";    // kitty: every key as a sequence, with releases and text
+    enter += "\033[?u";      // ... and tell us whether it did
+  }
+  enter += "\033[0m\033[?25h\033[H\033[2J";
+  if (xtermLike) leave += "\033[<u\033[>4;0m\033[?1004l";
+  leave += "\033[0m\033[?25h";
+  leave += normal;
+  if (normal.empty()) leave += "\033[" + std::to_string(termHeight) + ";1H\r\n";
+  if (xtermLike) leave += "\033[23;0t";
+  enterLength = leaveLength = 0;
+  Append(enterBytes, enterLength, sizeof enterBytes, enter);
+  Append(leaveBytes, leaveLength, sizeof leaveBytes, leave);
+
+  rawModes = savedModes;
+  rawModes.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+  rawModes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  rawModes.c_cflag |= CS8;
+  rawModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  rawModes.c_cc[VMIN] = 1;
+  rawModes.c_cc[VTIME] = 0;
+}
+
+void Measure() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    termWidth = size.ws_col;
+    termHeight = size.ws_row;
+  }
+}
+
+// ---- Colours and characters ---------------------------------------------------
+
+long Distance(const PaletteColour& a, const PaletteColour& b) {
+  long dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
+  return dr * dr + dg * dg + db * db;
+}
+
+PaletteColour IndexedColour(int index) {
+  if (index < 16) return kAnsiColours[index];
+  if (index < 232) {
+    int v[3] = {(index - 16) / 36, ((index - 16) / 6) % 6, (index - 16) % 6};
+    auto level = [](int k) { return static_cast<uint8_t>(k ? 55 + k * 40 : 0); };
+    return {level(v[0]), level(v[1]), level(v[2])};
+  }
+  uint8_t grey = static_cast<uint8_t>(8 + (index - 232) * 10);
+  return {grey, grey, grey};
+}
+
+// The terminal's colour nearest to a palette colour, other than `excluded`
+// (so text never vanishes into a background that only looks alike here).
+int NearestIndex(const PaletteColour& colour, int excluded) {
+  int first = colourMode == ColourMode::Indexed256 ? 16 : 0;
+  int last = colourMode == ColourMode::Indexed256 ? 256 : colourMode == ColourMode::Sixteen ? 16 : 8;
+  int best = first;
   long best_distance = -1;
-  for (int i = 0; i < count && i < 256; ++i) {
-    int c[3];
-    xterm(i, c);
-    long d = 0;
-    for (int k = 0; k < 3; ++k) d += static_cast<long>(c[k] - rgb[k]) * (c[k] - rgb[k]);
-    if (best_distance < 0 || d < best_distance) { best = static_cast<short>(i); best_distance = d; }
+  for (int i = first; i < last; ++i) {
+    if (i == excluded) continue;
+    long d = Distance(IndexedColour(i), colour);
+    if (best_distance < 0 || d < best_distance) {
+      best = i;
+      best_distance = d;
+    }
   }
   return best;
 }
 
-short TerminalColour(int code) {
-  uint8_t index = screen->colour_table[code & 15];
-  static const uint8_t black[3] = {0, 0, 0};
-  const uint8_t* rgb = index > 15 ? black : kPalette[index];
-  return NearestColour(rgb, COLORS >= 256 ? 256 : (COLORS >= 16 ? 16 : 8));
-}
+int Brightness(const PaletteColour& c) { return c.red * 3 + c.green * 6 + c.blue; }
 
-short PairOf(uint8_t attr) {
-  if (!has_colors()) return 0;
-  if (pairs[attr] == 0 && nextPair < COLOR_PAIRS) {
-    init_pair(nextPair, TerminalColour(attr & 15), TerminalColour(attr >> 4));
-    pairs[attr] = nextPair++;
+std::string MakeSgr(uint8_t attr) {
+  PaletteColour text = CellColour(*screen, attr & 15);
+  PaletteColour back = CellColour(*screen, attr >> 4);
+  auto rgb = [](const PaletteColour& c) {
+    return std::to_string(c.red) + ";" + std::to_string(c.green) + ";" + std::to_string(c.blue);
+  };
+  if (colourMode == ColourMode::Direct) return "\033[0;38;2;" + rgb(text) + ";48;2;" + rgb(back) + "m";
+  if (colourMode == ColourMode::None) return Brightness(back) > Brightness(text) ? "\033[0;7m" : "\033[0m";
+  int b = NearestIndex(back, -1);
+  int t = NearestIndex(text, Distance(text, back) > 0 ? b : -1);
+  if (colourMode == ColourMode::Indexed256) {
+    return "\033[0;38;5;" + std::to_string(t) + ";48;5;" + std::to_string(b) + "m";
   }
-  return pairs[attr];
+  auto code = [](int index, int base, int bright_base) {
+    return std::to_string(index < 8 ? base + index : bright_base + index - 8);
+  };
+  return "\033[0;" + code(t, 30, 90) + ";" + code(b, 40, 100) + "m";
 }
 
-void PutCell(int row, int column) {
-  uint8_t b = screen->chars[row][column];
-  char32_t c = Cp1252ToUnicode(b);
-  // Never a control character from the grid: an undefined code shows a blank.
-  wchar_t wc[2] = {static_cast<wchar_t>(c < 32 || c == 0x7F || c == 0 ? U' ' : c), 0};
-  cchar_t cell;
-  setcchar(&cell, wc, A_NORMAL, PairOf(screen->attrs[row][column]), nullptr);
-  mvadd_wch(row, column, &cell);
+// Each Windows-1252 byte as the terminal shows it: control codes, DEL and the
+// undefined codes as a blank, the soft hyphen (which some terminals draw with
+// no width) as a hyphen.
+void MakeGlyphs() {
+  for (int b = 0; b < 256; ++b) {
+    char32_t c = Cp1252ToUnicode(static_cast<uint8_t>(b));
+    if (c < 32 || c == 127) glyphOf[b] = " ";
+    else if (c == 0xAD) glyphOf[b] = "-";
+    else glyphOf[b] = Cp1252ToUtf8(std::string(1, static_cast<char>(b)));
+  }
+}
+
+// ---- Drawing --------------------------------------------------------------------
+
+bool TooSmall() { return termWidth < ScreenModel::columns || termHeight < ScreenModel::rows; }
+
+// Rows of the grid the terminal shows; a small terminal keeps a row for the notice.
+int VisibleRows() {
+  int rows = TooSmall() ? termHeight - 1 : termHeight;
+  return std::max(0, std::min(ScreenModel::rows, rows));
+}
+
+int VisibleColumns() { return std::min(ScreenModel::columns, termWidth); }
+
+void MoveTo(int row, int column) {
+  if (row == atRow && column == atColumn) return;
+  out += "\033[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  atRow = row;
+  atColumn = column;
+}
+
+void DrawCells(int row, int first, int last) {
+  if (row >= VisibleRows()) return;
+  last = std::min(last, VisibleColumns());
+  // Writing the bottom right cell would scroll a terminal that wraps at once.
+  if (autoMargin && !newlineGlitch && row == termHeight - 1 && last == termWidth) --last;
+  if (first >= last) return;
+  MoveTo(row, first);
+  for (int column = first; column < last; ++column) {
+    uint8_t attr = screen->attrs[row][column];
+    if (attr != lastAttr) {
+      if (sgrOf[attr].empty()) sgrOf[attr] = MakeSgr(attr);
+      out += sgrOf[attr];
+      lastAttr = attr;
+    }
+    out += glyphOf[screen->chars[row][column]];
+  }
+  atColumn = last;
+  if (last >= termWidth) atRow = -1;  // the terminal may wrap here
+}
+
+void DrawNotice() {
+  if (!TooSmall()) return;
+  std::string notice = "Terminal pequeno: precisa de 80x25, tem " + std::to_string(termWidth) + "x" +
+                       std::to_string(termHeight);
+  if (static_cast<int>(notice.size()) > termWidth - 1) notice.resize(std::max(0, termWidth - 1));
+  int row = std::min(termHeight - 1, ScreenModel::rows);
+  out += "\033[" + std::to_string(row + 1) + ";1H\033[0;7m" + notice + "\033[0m\033[K";
+  lastAttr = -1;
+  atRow = -1;
 }
 
 void PlaceCursor(bool) {
-  if (!open) return;
-  int column = screen->cursor_column > 79 ? 79 : screen->cursor_column;
-  move(screen->cursor_row, column);
-  dirty = true;
+  if (!open || suspended) return;
+  int rows = VisibleRows(), columns = VisibleColumns();
+  if (rows > 0 && columns > 0) {
+    MoveTo(std::min(screen->cursor_row, rows - 1), std::min(screen->cursor_column, columns - 1));
+  }
+  Flush();
+}
+
+void Repaint() {
+  out += "\033[0m\033[H\033[2J";
+  lastAttr = -1;
+  atRow = -1;
+  for (int row = 0; row < ScreenModel::rows; ++row) DrawCells(row, 0, ScreenModel::columns);
+  DrawNotice();
+}
+
+// Resizes and continuations noted by the signal handlers.
+void CheckSignals() {
+  if (!open || suspended) return;
+  char drained[16];
+  while (read(signalPipe[0], drained, sizeof drained) > 0) {}
+  if (resized || repaintNeeded) {
+    resized = 0;
+    repaintNeeded = 0;
+    Measure();
+    Repaint();
+    PlaceCursor(false);
+  }
 }
 
 void DrawSpan(int row, int first, int last) {
-  if (!open) return;
-  for (int column = first; column < last && column < ScreenModel::columns; ++column) PutCell(row, column);
-  dirty = true;
-}
-
-void DrawAll() { DrawSpan(0, 0, 0); for (int r = 0; r < ScreenModel::rows; ++r) DrawSpan(r, 0, ScreenModel::columns); }
-
-void Restore() {
-  if (!open) return;
-  open = false;
-  endwin();
-}
-
-void CrashSignal(int signal) {
-  Restore();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-bool Open(const ScreenModel& model, const ViewSettings&) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
-  std::setlocale(LC_ALL, "");
-  setenv("ESCDELAY", "25", 0);
-  if (!initscr()) return false;
-  screen = &model;
-  open = true;
-  raw();
-  noecho();
-  nonl();
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  if (has_colors()) {
-    start_color();
-    use_default_colors();
+  if (!open || suspended) return;
+  if (resized || repaintNeeded) {
+    CheckSignals();
+    return;
   }
-  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGHUP}) std::signal(sig, CrashSignal);
-  return true;
+  DrawCells(row, first, last);
 }
 
-void Close() { Restore(); }
-
-void Post(MessageKind kind, int code, bool shift = false, bool ctrl = false, bool alt = false) {
-  PostMessage(Message{kind, code, shift, ctrl, alt});
+void DrawAll() {
+  if (!open || suspended) return;
+  Measure();
+  Repaint();
 }
 
-// A key as a Windows keyboard sends it: key down, the character when it types
-// one, key up.
-void PostKey(int vk, int ch, bool shift = false, bool ctrl = false, bool alt = false) {
-  Post(MessageKind::KeyDown, vk, shift, ctrl, alt);
-  if (ch >= 0 && !alt) Post(MessageKind::Char, ch, shift, ctrl, alt);
-  Post(MessageKind::KeyUp, vk, shift, ctrl, alt);
+// ---- The reader thread ----------------------------------------------------------
+
+void PostAll(std::vector<Message>& messages) {
+  for (const Message& m : messages) PostMessage(m);
+  messages.clear();
 }
 
-void PostFunctionKey(int key) {
-  struct { int curses; int vk; bool shift; } const table[] = {
-    {KEY_UP, VK_UP, false}, {KEY_DOWN, VK_DOWN, false}, {KEY_LEFT, VK_LEFT, false},
-    {KEY_RIGHT, VK_RIGHT, false}, {KEY_HOME, VK_HOME, false}, {KEY_END, VK_END, false},
-    {KEY_PPAGE, VK_PRIOR, false}, {KEY_NPAGE, VK_NEXT, false}, {KEY_IC, VK_INSERT, false},
-    {KEY_DC, VK_DELETE, false}, {KEY_SLEFT, VK_LEFT, true}, {KEY_SRIGHT, VK_RIGHT, true},
-    {KEY_SR, VK_UP, true}, {KEY_SF, VK_DOWN, true}, {KEY_SHOME, VK_HOME, true},
-    {KEY_SEND, VK_END, true}, {KEY_SIC, VK_INSERT, true}, {KEY_SDC, VK_DELETE, true},
-  };
-  if (key == KEY_BACKSPACE) { PostKey(VK_BACK, 8); return; }
-  if (key == KEY_ENTER) { PostKey(VK_RETURN, 13); return; }
-  for (const auto& row : table) {
-    if (row.curses == key) { PostKey(row.vk, -1, row.shift); return; }
-  }
-  // Function keys: F1-F12, then with Shift (F13-F24) and Ctrl (F25-F36).
-  if (key >= KEY_F(1) && key <= KEY_F(36)) {
-    int n = key - KEY_F(1);
-    PostKey(VK_F1 + n % 12, -1, n / 12 == 1, n / 12 == 2);
+void ReadKeyboard() {
+  std::vector<Message> messages;
+  bool paused = false, gone = false;
+  for (;;) {
+    bool reading = !paused && !gone;
+    pollfd fds[2] = {{controlPipe[0], POLLIN, 0}, {reading ? STDIN_FILENO : -1, POLLIN, 0}};
+    int timeout = reading && !keyReader.pending.empty() ? kEscapeDelayMs : -1;
+    int n = poll(fds, 2, timeout);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[0].revents & POLLIN) {
+      char command = 0;
+      if (read(controlPipe[0], &command, 1) != 1) continue;
+      if (command == 'q') return;
+      {
+        std::lock_guard<std::mutex> lock(readerMutex);
+        paused = readerPaused = command == 'p';
+      }
+      if (paused) keyReader.pending.clear();
+      readerChanged.notify_all();
+      continue;
+    }
+    if (n == 0) {
+      FlushTerminalKeys(keyReader, messages);
+      PostAll(messages);
+      continue;
+    }
+    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+      char buffer[512];
+      ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) {
+        // The terminal went away: the window is closed.
+        gone = true;
+        PostMessage(Message{MessageKind::Close});
+        continue;
+      }
+      ReadTerminalKeys(keyReader, std::string_view(buffer, static_cast<size_t>(got)), messages);
+      PostAll(messages);
+    }
   }
 }
 
-void PostCharacter(wint_t wc) {
-  if (wc == 27) { PostKey(VK_ESCAPE, 27); return; }
-  if (wc == 13 || wc == 10) { PostKey(VK_RETURN, 13); return; }
-  if (wc == 127 || wc == 8) { PostKey(VK_BACK, 8); return; }
-  if (wc == 9) { PostKey(VK_TAB, 9); return; }
-  if (wc > 0 && wc < 27) { PostKey('A' + static_cast<int>(wc) - 1, static_cast<int>(wc), false, true); return; }
-  int b = UnicodeToCp1252(static_cast<char32_t>(wc));
-  if (b < 32) return;
-  int vk = 0;
-  if (b >= 'a' && b <= 'z') vk = b - 32;
-  else if ((b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == ' ') vk = b;
-  PostKey(vk, b, b >= 'A' && b <= 'Z');
-}
-
-void ReadInput() {
-  wint_t wc;
-  int kind;
-  while ((kind = get_wch(&wc)) != ERR) {
-    if (kind == KEY_CODE_YES) PostFunctionKey(static_cast<int>(wc));
-    else PostCharacter(wc);
-  }
-}
-
-void WaitInput(int timeout_ms) {
-  if (dirty && open) {
-    refresh();
-    dirty = false;
-  }
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {MessageWakeDescriptor(), POLLIN, 0}};
-  if (poll(fds, 2, timeout_ms) > 0 && (fds[0].revents & POLLIN) && open) ReadInput();
-}
-
-void SetTitle(const std::string& utf8) {
-  if (!open) return;
-  // The title goes out as an escape sequence: control bytes are left out.
-  std::string clean;
-  for (unsigned char c : utf8) if (c >= 32 && c != 127) clean += static_cast<char>(c);
-  std::string sequence = "\033]2;" + clean + "\007";
-  ssize_t ignored = write(STDOUT_FILENO, sequence.data(), sequence.size());
+void TellReader(char command) {
+  ssize_t ignored = write(controlPipe[1], &command, 1);
   (void)ignored;
 }
 
-std::string lastCopied;
+// The reader stops touching the terminal before another program gets it.
+void PauseReader(bool pause) {
+  TellReader(pause ? 'p' : 'r');
+  std::unique_lock<std::mutex> lock(readerMutex);
+  readerChanged.wait_for(lock, std::chrono::seconds(1), [&] { return readerPaused == pause; });
+}
+
+// ---- The view's entries -------------------------------------------------------------
+
+bool Open(const ScreenModel& model, const ViewSettings&) {
+  if (open) return true;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+  if (tcgetattr(STDIN_FILENO, &savedModes) != 0) return false;
+  if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  if (controlPipe[0] < 0 && pipe2(controlPipe, O_CLOEXEC) != 0) return false;
+  int error = 0;
+  bool described = setupterm(nullptr, STDOUT_FILENO, &error) == 0;
+  screen = &model;
+  ReadDescription(described);
+  Measure();
+  PrepareModeBytes(described);
+  MakeGlyphs();
+  for (std::string& sgr : sgrOf) sgr.clear();
+  static bool atExitSet = false;
+  if (!atExitSet) {
+    atExitSet = true;
+    std::atexit(RestoreAtExit);
+  }
+  InstallSignals(true);
+  EnterTerminal();
+  open = true;
+  suspended = false;
+  lastAttr = atRow = atColumn = -1;
+  readerPaused = false;
+  reader = new std::thread(ReadKeyboard);
+  return true;
+}
+
+void Close() {
+  if (!open) return;
+  TellReader('q');
+  reader->join();
+  delete reader;
+  reader = nullptr;
+  Flush();
+  LeaveTerminal();
+  InstallSignals(false);
+  open = false;
+}
+
+void WaitInput(int timeout_ms) {
+  CheckSignals();
+  Flush();
+  pollfd fds[2] = {{MessageWakeDescriptor(), POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+  if (poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & POLLIN)) CheckSignals();
+}
+
+void SetTitle(const std::string& utf8) {
+  if (!open || !xtermLike) return;
+  std::string clean;
+  for (unsigned char c : utf8) {
+    if (c >= 32 && c != 127) clean += static_cast<char>(c);
+  }
+  out += "\033]2;" + clean + "\007";
+  Flush();
+}
+
+std::string Base64(const std::string& bytes) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 2]);
+    text += digits[(v >> 18) & 63];
+    text += digits[(v >> 12) & 63];
+    text += i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=';
+    text += i + 2 < bytes.size() ? digits[v & 63] : '=';
+  }
+  return text;
+}
+
+// The desktop's clipboard when its tools are there, and the terminal's own
+// (OSC 52), which reaches the user's machine even over ssh.
+bool CopyText(const std::string& cp1252) {
+  lastCopied = cp1252;
+  std::string utf8 = Cp1252ToUtf8(cp1252);
+  DesktopClipboardCopy(utf8);
+  if (open && !suspended && xtermLike) {
+    out += "\033]52;c;" + Base64(utf8) + "\007";
+    Flush();
+  }
+  return true;
+}
+
+std::optional<std::string> PasteText() {
+  if (std::optional<std::string> text = DesktopClipboardPaste()) return Utf8ToCp1252(*text);
+  return lastCopied;
+}
+
+void Suspend() {
+  if (!open || suspended) return;
+  PauseReader(true);
+  Flush();
+  LeaveTerminal();
+  suspended = true;
+}
+
+void Resume() {
+  if (!open || !suspended) return;
+  suspended = false;
+  EnterTerminal();
+  lastAttr = atRow = atColumn = -1;
+  Measure();
+  Repaint();
+  PlaceCursor(false);
+  PauseReader(false);
+}
 
 }  // namespace
 
@@ -225,10 +665,10 @@ const View terminalView = {
   .set_title = SetTitle,
   .wait_input = WaitInput,
   .wake = [] {},
-  .copy_text = [](const std::string& text) { lastCopied = text; return true; },
-  .paste_text = []() -> std::optional<std::string> { return lastCopied; },
-  .suspend = [] { if (open) def_prog_mode(), endwin(); },
-  .resume = [] { if (open) reset_prog_mode(), refresh(); },
+  .copy_text = CopyText,
+  .paste_text = PasteText,
+  .suspend = Suspend,
+  .resume = Resume,
 };
 
 }  // namespace korale

@@ -1,21 +1,712 @@
-// The window view. Until it is built it cannot open, and the program falls back
-// to the headless view.
+// The window view: the console grid in a window of its own, drawn with SDL2
+// and SDL2_ttf in the font that fontconfig finds for the user's settings.
+// Cells are drawn into a picture of the whole grid in memory; a write draws
+// only its changed span and sends only that rectangle to the screen, a clear
+// or a scroll the whole picture, or, with slow scrolling, moves its pixels up
+// one row. Drawing is all in software, so a window without a graphics card
+// behind it is as quick. Cells are `char_width` by `char_height` pixels, from
+// the settings or from the size of the desktop; glyphs are stretched across
+// the cell width as a Windows font of that width would be. The caret is a bar
+// two pixels high on the baseline of the cursor cell; holding the right
+// button shows a still picture of the window magnified around the mouse.
+//
+// Keyboard events become the messages a Windows keyboard sends: key down and
+// key up with the real modifier state (so Braille chords and Ctrl+Alt+F11
+// work), and a character message when the key types one.
 #include "platform/platform.h"
+#include "platform/view_support.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace korale {
 
+namespace {
+
+// SDL handles are freed once, by their owner, in the order the owners go.
+template <typename T, void (*Destroy)(T*)>
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(T* p) : p_(p) {}
+  Handle(Handle&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    reset(std::exchange(other.p_, nullptr));
+    return *this;
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { reset(); }
+  void reset(T* p = nullptr) {
+    if (p_) Destroy(p_);
+    p_ = p;
+  }
+  T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+using Window = Handle<SDL_Window, SDL_DestroyWindow>;
+using Font = Handle<TTF_Font, TTF_CloseFont>;
+using Surface = Handle<SDL_Surface, SDL_FreeSurface>;
+
+constexpr int VK_PAUSE = 19;
+constexpr int VK_CAPITAL = 20;
+constexpr int VK_SNAPSHOT = 44;
+constexpr int VK_LWIN = 91;
+constexpr int VK_APPS = 93;
+constexpr int VK_NUMPAD0 = 96;
+constexpr int VK_DECIMAL = 110;
+constexpr int VK_NUMLOCK = 144;
+constexpr int VK_SCROLL = 145;
+
+// SDL keys that are not letters or digits, with their Windows virtual keys.
+struct NamedKey {
+  SDL_Keycode key;
+  int vk;
+};
+constexpr NamedKey kNamedKeys[] = {
+  {SDLK_RETURN, VK_RETURN},   {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE},
+  {SDLK_BACKSPACE, VK_BACK},  {SDLK_TAB, VK_TAB},         {SDLK_SPACE, VK_SPACE},
+  {SDLK_F1, VK_F1},           {SDLK_F2, VK_F1 + 1},       {SDLK_F3, VK_F1 + 2},
+  {SDLK_F4, VK_F1 + 3},       {SDLK_F5, VK_F1 + 4},       {SDLK_F6, VK_F1 + 5},
+  {SDLK_F7, VK_F1 + 6},       {SDLK_F8, VK_F1 + 7},       {SDLK_F9, VK_F1 + 8},
+  {SDLK_F10, VK_F10},         {SDLK_F11, VK_F11},         {SDLK_F12, VK_F12},
+  {SDLK_INSERT, VK_INSERT},   {SDLK_DELETE, VK_DELETE},   {SDLK_HOME, VK_HOME},
+  {SDLK_END, VK_END},         {SDLK_PAGEUP, VK_PRIOR},    {SDLK_PAGEDOWN, VK_NEXT},
+  {SDLK_UP, VK_UP},           {SDLK_DOWN, VK_DOWN},       {SDLK_LEFT, VK_LEFT},
+  {SDLK_RIGHT, VK_RIGHT},     {SDLK_LSHIFT, VK_SHIFT},    {SDLK_RSHIFT, VK_SHIFT},
+  {SDLK_LCTRL, VK_CONTROL},   {SDLK_RCTRL, VK_CONTROL},   {SDLK_LALT, VK_MENU},
+  {SDLK_RALT, VK_MENU},       {SDLK_MODE, VK_MENU},       {SDLK_PAUSE, VK_PAUSE},
+  {SDLK_CAPSLOCK, VK_CAPITAL}, {SDLK_NUMLOCKCLEAR, VK_NUMLOCK}, {SDLK_SCROLLLOCK, VK_SCROLL},
+  {SDLK_PRINTSCREEN, VK_SNAPSHOT}, {SDLK_APPLICATION, VK_APPS}, {SDLK_LGUI, VK_LWIN},
+  {SDLK_RGUI, VK_LWIN + 1},   {SDLK_KP_DIVIDE, 111},      {SDLK_KP_MULTIPLY, 106},
+  {SDLK_KP_MINUS, 109},       {SDLK_KP_PLUS, 107},
+};
+
+// Keypad keys: a digit with Num Lock on, an editing key with it off.
+struct KeypadKey {
+  SDL_Keycode key;
+  int digit_vk;
+  int editing_vk;
+};
+constexpr KeypadKey kKeypadKeys[] = {
+  {SDLK_KP_0, VK_NUMPAD0, VK_INSERT},    {SDLK_KP_1, VK_NUMPAD0 + 1, VK_END},
+  {SDLK_KP_2, VK_NUMPAD0 + 2, VK_DOWN},  {SDLK_KP_3, VK_NUMPAD0 + 3, VK_NEXT},
+  {SDLK_KP_4, VK_NUMPAD0 + 4, VK_LEFT},  {SDLK_KP_5, VK_NUMPAD0 + 5, 12},
+  {SDLK_KP_6, VK_NUMPAD0 + 6, VK_RIGHT}, {SDLK_KP_7, VK_NUMPAD0 + 7, VK_HOME},
+  {SDLK_KP_8, VK_NUMPAD0 + 8, VK_UP},    {SDLK_KP_9, VK_NUMPAD0 + 9, VK_PRIOR},
+  {SDLK_KP_PERIOD, VK_DECIMAL, VK_DELETE},
+};
+
+struct Modifiers {
+  bool shift = false, ctrl = false, alt = false;
+};
+
+const ScreenModel* screen = nullptr;
+ViewSettings settings;
+Window window;
+Surface grid;      // the picture of the grid, without the caret
+Surface snapshot;  // what the magnifier enlarges
+Surface glyphs[256];
+bool glyphMade[256];
+std::vector<SDL_Rect> changed;  // on the window, not yet on the screen
+bool wholeChanged = false;
+SDL_Rect caretRect{};
+bool caretDrawn = false;
+bool shownValid = false;
+Font font;
+int cellWidth = 8, cellHeight = 16, ascent = 12, fontAdvance = 8;
+int gridWidth = 640, gridHeight = 400;
+bool caretVisible = false;
+bool focused = true;
+bool magnifying = false;
+int mouseX = 0, mouseY = 0;
+bool closePosted = false;
+Modifiers lastKeyModifiers;
+uint8_t shownChars[ScreenModel::rows][ScreenModel::columns];
+uint8_t shownAttrs[ScreenModel::rows][ScreenModel::columns];
+std::atomic<bool> sdlReady{false};
+std::atomic<bool> wakePending{false};
+Uint32 wakeEvent = 0;
+
+void Post(MessageKind kind, int code, const Modifiers& m) {
+  PostMessage(Message{kind, code, m.shift, m.ctrl, m.alt});
+}
+
+void PostClose() {
+  if (closePosted) return;
+  closePosted = true;
+  PostMessage(Message{MessageKind::Close});
+}
+
+// ---- The font -----------------------------------------------------------------
+
+struct FontFile {
+  std::string path;
+  int index = 0;
+  bool embolden = false;  // the file is lighter than the weight asked for
+};
+
+// The font fontconfig matches for a family and weight; with `exact`, only a
+// font of that very family counts (fontconfig always answers with something).
+std::optional<FontFile> MatchFont(const std::string& family, int weight, bool exact) {
+  int wanted = weight > 0 ? FcWeightFromOpenType(weight) : FC_WEIGHT_REGULAR;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, wanted);
+  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!found) return std::nullopt;
+  bool family_found = !exact;
+  FcChar8* name = nullptr;
+  for (int i = 0; exact && FcPatternGetString(found, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) family_found = true;
+  }
+  FcChar8* file = nullptr;
+  std::optional<FontFile> font_file;
+  if (family_found && FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) {
+    FontFile f;
+    f.path = reinterpret_cast<const char*>(file);
+    FcPatternGetInteger(found, FC_INDEX, 0, &f.index);
+    int found_weight = FC_WEIGHT_REGULAR;
+    FcPatternGetInteger(found, FC_WEIGHT, 0, &found_weight);
+    f.embolden = wanted >= FC_WEIGHT_DEMIBOLD && found_weight < FC_WEIGHT_DEMIBOLD;
+    font_file = f;
+  }
+  FcPatternDestroy(found);
+  return font_file;
+}
+
+// The largest size whose line height fits the cell height.
+Font OpenFontForHeight(const FontFile& file, int height) {
+  Font opened(TTF_OpenFontIndex(file.path.c_str(), height, file.index));
+  if (!opened) return opened;
+  int low = 1, high = height * 2, best = 1;
+  while (low <= high) {
+    int middle = (low + high) / 2;
+    if (TTF_SetFontSize(opened.get(), middle) == 0 && TTF_FontHeight(opened.get()) <= height) {
+      best = middle;
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  TTF_SetFontSize(opened.get(), best);
+  if (file.embolden) TTF_SetFontStyle(opened.get(), TTF_STYLE_BOLD);
+  return opened;
+}
+
+// The face the user named, else the desktop's monospaced font, else DejaVu Sans Mono.
+bool LoadFont(const ViewSettings& s) {
+  if (!FcInit()) return false;
+  std::vector<FontFile> candidates;
+  if (!s.font_face.empty()) {
+    if (auto f = MatchFont(s.font_face, s.weight, true)) candidates.push_back(*f);
+  }
+  for (const char* family : {"monospace", "DejaVu Sans Mono"}) {
+    if (auto f = MatchFont(family, s.weight, false)) candidates.push_back(*f);
+  }
+  for (const FontFile& candidate : candidates) {
+    font = OpenFontForHeight(candidate, cellHeight);
+    if (font) break;
+  }
+  if (!font) return false;
+  ascent = TTF_FontAscent(font.get());
+  int minx, maxx, miny, maxy, advance = 0;
+  TTF_GlyphMetrics32(font.get(), 'M', &minx, &maxx, &miny, &maxy, &advance);
+  fontAdvance = advance > 0 ? advance : cellWidth;
+  return true;
+}
+
+// ---- Drawing ------------------------------------------------------------------
+
+// The glyph of a byte, white on transparent, already as wide as a cell.
+SDL_Surface* Glyph(uint8_t byte) {
+  if (glyphMade[byte]) return glyphs[byte].get();
+  glyphMade[byte] = true;
+  char32_t c = Cp1252ToUnicode(byte);
+  if (c == 0xAD) c = '-';
+  if (c <= 32 || c == 127 || c == 0xA0) return nullptr;
+  Surface rendered(TTF_RenderGlyph32_Blended(font.get(), c, SDL_Color{255, 255, 255, 255}));
+  if (!rendered) return nullptr;
+  Surface glyph(SDL_ConvertSurfaceFormat(rendered.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  if (!glyph) return nullptr;
+  int width = std::max(1, static_cast<int>(std::lrint(glyph.get()->w * double(cellWidth) / fontAdvance)));
+  if (width != glyph.get()->w) {
+    Surface stretched(SDL_CreateRGBSurfaceWithFormat(0, width, glyph.get()->h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (stretched && SDL_SoftStretchLinear(glyph.get(), nullptr, stretched.get(), nullptr) == 0) {
+      glyph = std::move(stretched);
+    }
+  }
+  SDL_SetSurfaceBlendMode(glyph.get(), SDL_BLENDMODE_BLEND);
+  glyphs[byte] = std::move(glyph);
+  return glyphs[byte].get();
+}
+
+Uint32 MapColour(const SDL_Surface* surface, const PaletteColour& c) {
+  return SDL_MapRGB(surface->format, c.red, c.green, c.blue);
+}
+
+void DrawCell(int row, int column) {
+  uint8_t attr = screen->attrs[row][column];
+  uint8_t byte = screen->chars[row][column];
+  PaletteColour text = CellColour(*screen, attr & 15);
+  SDL_Rect cell{column * cellWidth, row * cellHeight, cellWidth, cellHeight};
+  SDL_FillRect(grid.get(), &cell, MapColour(grid.get(), CellColour(*screen, attr >> 4)));
+  if (SDL_Surface* glyph = Glyph(byte)) {
+    SDL_SetSurfaceColorMod(glyph, text.red, text.green, text.blue);
+    SDL_Rect to = cell;
+    SDL_BlitSurface(glyph, nullptr, grid.get(), &to);
+  }
+  shownChars[row][column] = byte;
+  shownAttrs[row][column] = attr;
+}
+
+// Copies part of the grid picture to the window, to be shown at the next Show.
+void Expose(const SDL_Rect& rect) {
+  SDL_Surface* target = SDL_GetWindowSurface(window.get());
+  if (!target) return;
+  SDL_Rect from = rect, to = rect;
+  SDL_BlitSurface(grid.get(), &from, target, &to);
+  changed.push_back(rect);
+}
+
+void ExposeAll() {
+  SDL_Surface* target = SDL_GetWindowSurface(window.get());
+  if (!target) return;
+  if (target->w > gridWidth || target->h > gridHeight) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  caretDrawn = false;
+  Expose(SDL_Rect{0, 0, gridWidth, gridHeight});
+  wholeChanged = true;
+}
+
+SDL_Rect CaretRect() {
+  return SDL_Rect{screen->cursor_column * cellWidth, screen->cursor_row * cellHeight + ascent, cellWidth, 2};
+}
+
+// Puts the caret on the window in the text colour of its cell.
+void DrawCaret(SDL_Surface* target) {
+  int column = std::min(screen->cursor_column, ScreenModel::columns - 1);
+  uint8_t attr = screen->attrs[screen->cursor_row][column];
+  SDL_Rect caret = CaretRect();
+  SDL_FillRect(target, &caret, MapColour(target, CellColour(*screen, attr & 15)));
+}
+
+// Brings the window up to date: the caret where it belongs, then only the
+// changed rectangles go to the screen. While magnifying, the still picture
+// enlarged around the mouse.
+void Show() {
+  SDL_Surface* target = SDL_GetWindowSurface(window.get());
+  if (!target) return;
+  if (magnifying) {
+    int f = settings.magnifier;
+    SDL_Rect from{std::max(0, mouseX - mouseX / f), std::max(0, mouseY - mouseY / f), gridWidth / f,
+                  gridHeight / f};
+    SDL_Rect to{0, 0, gridWidth, gridHeight};
+    SDL_BlitScaled(snapshot.get(), &from, target, &to);
+    SDL_UpdateWindowSurface(window.get());
+    changed.clear();
+    wholeChanged = false;
+    return;
+  }
+  if (caretDrawn) Expose(caretRect);
+  caretDrawn = false;
+  if (caretVisible) {
+    DrawCaret(target);
+    caretRect = CaretRect();
+    caretDrawn = true;
+    changed.push_back(caretRect);
+  }
+  if (wholeChanged) {
+    SDL_UpdateWindowSurface(window.get());
+  } else if (!changed.empty()) {
+    // Rectangles off the window would make the update fail.
+    std::vector<SDL_Rect> inside;
+    SDL_Rect bounds{0, 0, target->w, target->h};
+    for (const SDL_Rect& r : changed) {
+      SDL_Rect clipped;
+      if (SDL_IntersectRect(&r, &bounds, &clipped)) inside.push_back(clipped);
+    }
+    if (!inside.empty()) SDL_UpdateWindowSurfaceRects(window.get(), inside.data(), static_cast<int>(inside.size()));
+  }
+  changed.clear();
+  wholeChanged = false;
+}
+
+void DrawSpan(int row, int first, int last) {
+  if (!window) return;
+  last = std::min(last, ScreenModel::columns);
+  if (first >= last) return;
+  for (int column = first; column < last; ++column) DrawCell(row, column);
+  Expose(SDL_Rect{first * cellWidth, row * cellHeight, (last - first) * cellWidth, cellHeight});
+}
+
+// The grid moved up one row since it was drawn: what a scroll leaves.
+bool ScrolledOneRow() {
+  for (int row = 0; row + 1 < ScreenModel::rows; ++row) {
+    if (std::memcmp(shownChars[row + 1], screen->chars[row], ScreenModel::columns) != 0 ||
+        std::memcmp(shownAttrs[row + 1], screen->attrs[row], ScreenModel::columns) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Slow scrolling moves pixels only for the active window whose bottom edge
+// stands more than 32 pixels above the bottom of the screen.
+bool SlowScrollApplies() {
+  if (!settings.slow_scroll || !focused) return false;
+  int x, y, w, h, top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowPosition(window.get(), &x, &y);
+  SDL_GetWindowSize(window.get(), &w, &h);
+  SDL_GetWindowBordersSize(window.get(), &top, &left, &bottom, &right);
+  SDL_Rect display;
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window.get())), &display) != 0) return false;
+  return y + h + bottom < display.y + display.h - 32;
+}
+
+// A clear or a scroll. The whole grid is drawn again, skipping only cells
+// whose picture would not change; with slow scrolling its pixels move up a
+// row instead and only the new bottom row is drawn.
+void DrawAll() {
+  if (!window) return;
+  if (SlowScrollApplies() && ScrolledOneRow() && SDL_LockSurface(grid.get()) == 0) {
+    auto* pixels = static_cast<uint8_t*>(grid.get()->pixels);
+    size_t row_bytes = static_cast<size_t>(grid.get()->pitch) * cellHeight;
+    std::memmove(pixels, pixels + row_bytes, row_bytes * (ScreenModel::rows - 1));
+    SDL_UnlockSurface(grid.get());
+    std::memmove(shownChars[0], shownChars[1], sizeof shownChars[0] * (ScreenModel::rows - 1));
+    std::memmove(shownAttrs[0], shownAttrs[1], sizeof shownAttrs[0] * (ScreenModel::rows - 1));
+    for (int column = 0; column < ScreenModel::columns; ++column) DrawCell(ScreenModel::rows - 1, column);
+    ExposeAll();
+    return;
+  }
+  int top = ScreenModel::rows, bottom = -1, left = ScreenModel::columns, right = -1;
+  for (int row = 0; row < ScreenModel::rows; ++row) {
+    for (int column = 0; column < ScreenModel::columns; ++column) {
+      if (shownValid && shownChars[row][column] == screen->chars[row][column] &&
+          shownAttrs[row][column] == screen->attrs[row][column]) {
+        continue;
+      }
+      DrawCell(row, column);
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+      left = std::min(left, column);
+      right = std::max(right, column);
+    }
+  }
+  shownValid = true;
+  if (bottom >= 0) {
+    Expose(SDL_Rect{left * cellWidth, top * cellHeight, (right - left + 1) * cellWidth, (bottom - top + 1) * cellHeight});
+  }
+}
+
+void PlaceCursor(bool caret_visible) {
+  if (!window) return;
+  caretVisible = caret_visible;
+  Show();
+}
+
+// ---- Magnifier ------------------------------------------------------------------
+
+// The still picture: the window as it is when the button goes down.
+void StartMagnifier(int x, int y) {
+  SDL_BlitSurface(grid.get(), nullptr, snapshot.get(), nullptr);
+  if (caretVisible) DrawCaret(snapshot.get());
+  magnifying = true;
+  mouseX = x;
+  mouseY = y;
+  Show();
+}
+
+void StopMagnifier() {
+  magnifying = false;
+  ExposeAll();
+  Show();
+}
+
+// ---- Keyboard -------------------------------------------------------------------
+
+Modifiers ModifiersOf(Uint16 mod) {
+  Modifiers m;
+  m.shift = mod & KMOD_SHIFT;
+  m.ctrl = mod & KMOD_CTRL;
+  m.alt = mod & KMOD_ALT;
+  // AltGr reaches Windows programs as Ctrl+Alt.
+  if (mod & KMOD_MODE) m.ctrl = m.alt = true;
+  return m;
+}
+
+int VirtualKeyOf(const SDL_Keysym& keysym) {
+  SDL_Keycode key = keysym.sym;
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+  for (const NamedKey& named : kNamedKeys) {
+    if (named.key == key) return named.vk;
+  }
+  for (const KeypadKey& pad : kKeypadKeys) {
+    if (pad.key == key) return (keysym.mod & KMOD_NUM) ? pad.digit_vk : pad.editing_vk;
+  }
+  // Layouts without Latin letters: the letter printed on a US keyboard.
+  SDL_Scancode code = keysym.scancode;
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z && (key < 32 || key > 126)) {
+    return 'A' + (code - SDL_SCANCODE_A);
+  }
+  return 0;
+}
+
+// Characters SDL does not send as text: Enter, Backspace, Tab, Esc, and with
+// Ctrl the control codes of letters and of [ \ ].
+int CharacterOfKey(int vk, SDL_Keycode key, const Modifiers& m) {
+  if (m.alt) return -1;
+  switch (vk) {
+    case VK_RETURN: return 13;
+    case VK_BACK: return 8;
+    case VK_TAB: return 9;
+    case VK_ESCAPE: return 27;
+    default: break;
+  }
+  if (!m.ctrl) return -1;
+  if (vk >= 'A' && vk <= 'Z') return vk - 'A' + 1;
+  switch (key) {
+    case SDLK_SPACE: return 32;
+    case SDLK_LEFTBRACKET: return 27;
+    case SDLK_BACKSLASH: return 28;
+    case SDLK_RIGHTBRACKET: return 29;
+    default: return -1;
+  }
+}
+
+void KeyEvent(const SDL_KeyboardEvent& event) {
+  Modifiers m = ModifiersOf(event.keysym.mod);
+  int vk = VirtualKeyOf(event.keysym);
+  if (vk == VK_PAUSE && m.ctrl) vk = VK_CANCEL;  // Ctrl+Break
+  if (event.type == SDL_KEYUP) {
+    Post(MessageKind::KeyUp, vk, m);
+    return;
+  }
+  lastKeyModifiers = m;
+  Post(MessageKind::KeyDown, vk, m);
+  int ch = CharacterOfKey(vk, event.keysym.sym, m);
+  if (ch >= 0) Post(MessageKind::Char, ch, m);
+  if (vk == VK_F1 + 3 && m.alt && !m.ctrl) PostClose();
+}
+
+// Typed text. Alt without Ctrl types nothing (Windows sends those as system
+// keys) and Ctrl alone types only the control codes made above.
+void TextEvent(const char* utf8) {
+  const Modifiers& m = lastKeyModifiers;
+  if (m.alt != m.ctrl) return;
+  std::string cp1252 = Utf8ToCp1252(utf8);
+  for (unsigned char c : cp1252) {
+    if (c >= 32) Post(MessageKind::Char, c, m);
+  }
+}
+
+void HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: PostClose(); break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: PostClose(); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focused = true;
+          PostMessage(Message{MessageKind::FocusGained});
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          focused = false;
+          PostMessage(Message{MessageKind::FocusLost});
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+          // A new size gives the window a new surface: everything again.
+          ExposeAll();
+          Show();
+          break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: KeyEvent(event.key); break;
+    case SDL_TEXTINPUT: TextEvent(event.text.text); break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_RIGHT && !magnifying) StartMagnifier(event.button.x, event.button.y);
+      break;
+    case SDL_MOUSEMOTION:
+      if (magnifying) {
+        mouseX = event.motion.x;
+        mouseY = event.motion.y;
+        Show();
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button == SDL_BUTTON_RIGHT && magnifying) StopMagnifier();
+      break;
+    default:
+      if (event.type == wakeEvent) wakePending = false;
+  }
+}
+
+void WaitInput(int timeout_ms) {
+  if (!window) return;
+  if (wholeChanged || !changed.empty()) Show();
+  SDL_Event event;
+  int got = timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms);
+  if (!got) return;
+  HandleEvent(event);
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+void Wake() {
+  if (!sdlReady || wakePending.exchange(true)) return;
+  SDL_Event event{};
+  event.type = wakeEvent;
+  if (SDL_PushEvent(&event) <= 0) wakePending = false;
+}
+
+// ---- Opening and closing --------------------------------------------------------
+
+// The grid's picture in the window's own pixel format, so showing it is a copy.
+bool MakePictures() {
+  SDL_Surface* target = SDL_GetWindowSurface(window.get());
+  if (!target) return false;
+  Uint32 format = target->format->format;
+  grid = Surface(SDL_CreateRGBSurfaceWithFormat(0, gridWidth, gridHeight, 32, format));
+  snapshot = Surface(SDL_CreateRGBSurfaceWithFormat(0, gridWidth, gridHeight, 32, format));
+  if (!grid || !snapshot) return false;
+  SDL_SetSurfaceBlendMode(grid.get(), SDL_BLENDMODE_NONE);
+  SDL_SetSurfaceBlendMode(snapshot.get(), SDL_BLENDMODE_NONE);
+  return true;
+}
+
+void FreeAll() {
+  sdlReady = false;
+  for (int b = 0; b < 256; ++b) {
+    glyphs[b].reset();
+    glyphMade[b] = false;
+  }
+  grid.reset();
+  snapshot.reset();
+  window.reset();
+  changed.clear();
+  shownValid = false;
+  font.reset();
+}
+
+bool Open(const ScreenModel& model, const ViewSettings& view_settings) {
+  if (window) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // Without a display SDL falls back to drivers that show nothing; the user
+  // would face a window no one can see or type into.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (!asked || !*asked) && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  if (!TTF_WasInit() && TTF_Init() != 0) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  screen = &model;
+  settings = view_settings;
+  if (settings.magnifier < 1) settings.magnifier = 1;
+  SDL_Rect usable{0, 0, 1024, 734};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  // The default cell follows the desktop: 13 by 28 pixels on a 1024 by 734 work area.
+  cellWidth = settings.char_width > 0 ? settings.char_width : static_cast<int>(std::lrint(usable.w / 1024.0 * 13));
+  cellHeight = settings.char_height > 0 ? settings.char_height : static_cast<int>(std::lrint(usable.h / 734.0 * 28));
+  cellWidth = std::max(cellWidth, 1);
+  cellHeight = std::max(cellHeight, 1);
+  gridWidth = ScreenModel::columns * cellWidth;
+  gridHeight = ScreenModel::rows * cellHeight;
+  if (!LoadFont(settings)) {
+    FreeAll();
+    TTF_Quit();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  int width = std::min(gridWidth, usable.w), height = std::min(gridHeight, usable.h);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (settings.maximised ? SDL_WINDOW_MAXIMIZED : 0);
+  window = Window(SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags));
+  if (!window || !MakePictures()) {
+    FreeAll();
+    TTF_Quit();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window.get(), 16 * cellWidth, 4 * cellHeight);
+  SDL_SetWindowMaximumSize(window.get(), width, height);
+  wakeEvent = SDL_RegisterEvents(1);
+  closePosted = false;
+  magnifying = false;
+  focused = true;
+  SDL_StartTextInput();
+  SDL_ShowWindow(window.get());
+  if (settings.maximised) SDL_MaximizeWindow(window.get());
+  SDL_RaiseWindow(window.get());
+  DrawAll();
+  sdlReady = true;
+  return true;
+}
+
+void Close() {
+  if (!window) return;
+  FreeAll();
+  TTF_Quit();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool CopyText(const std::string& cp1252) {
+  return window && SDL_SetClipboardText(Cp1252ToUtf8(cp1252).c_str()) == 0;
+}
+
+std::optional<std::string> PasteText() {
+  if (!window) return std::nullopt;
+  if (!SDL_HasClipboardText()) return std::string();
+  char* text = SDL_GetClipboardText();
+  if (!text) return std::nullopt;
+  std::string cp1252 = Utf8ToCp1252(text);
+  SDL_free(text);
+  return cp1252;
+}
+
+}  // namespace
+
 const View windowView = {
   .name = "window",
-  .open = [](const ScreenModel&, const ViewSettings&) { return false; },
-  .close = [] {},
-  .draw_span = [](int, int, int) {},
-  .draw_all = [] {},
-  .place_cursor = [](bool) {},
-  .set_title = [](const std::string&) {},
-  .wait_input = [](int) {},
-  .wake = [] {},
-  .copy_text = [](const std::string&) { return false; },
-  .paste_text = []() -> std::optional<std::string> { return std::nullopt; },
+  .open = Open,
+  .close = Close,
+  .draw_span = DrawSpan,
+  .draw_all = DrawAll,
+  .place_cursor = PlaceCursor,
+  .set_title = [](const std::string& utf8) {
+    if (window) SDL_SetWindowTitle(window.get(), utf8.c_str());
+  },
+  .wait_input = WaitInput,
+  .wake = Wake,
+  .copy_text = CopyText,
+  .paste_text = PasteText,
+  // A text program never shares the window: nothing to hand over.
   .suspend = [] {},
   .resume = [] {},
 };
