@@ -53,6 +53,7 @@ class TerminalViewTest : public ::testing::Test {
     ASSERT_EQ(status, 0);
     ASSERT_TRUE(WaitFor([&] { return !Find("ready ").empty(); })) << "the probe did not start";
     pid_ = std::stoi(Find("ready ").substr(6));
+    ASSERT_GT(pid_, 0);
   }
 
   std::string Tmux(std::vector<std::string> args) {
@@ -220,6 +221,9 @@ TEST_F(TerminalViewTest, TerminalIsRestoredOnEveryWayOut) {
   } const cases[] = {{"close", 0}, {"crash", SIGSEGV}, {"termination", SIGTERM}, {"hang-up", SIGHUP}};
   for (const ExitCase& c : cases) {
     StartProbe();
+    // A failed start leaves no process of ours to signal: kill(0) would reach
+    // the whole process group, the test runner included.
+    if (HasFatalFailure() || pid_ <= 0) return;
     std::string tty = Format("#{pane_tty}");
     if (c.signal_number) kill(pid_, c.signal_number);
     else Tmux({"send-keys", "C-q"});

@@ -87,6 +87,6 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path, ignored);
 }
 
-std::string ProbePath() { return std::string(BIN_DIR) + "/view_probe"; }
+std::string ProbePath() { return std::string(TESTS_DIR) + "/view_probe"; }
 
 }  // namespace view_testing
