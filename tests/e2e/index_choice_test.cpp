@@ -31,6 +31,15 @@ TEST_F(IndexProgramTest, CategoriesAreOfferedSortedAndTheChosenOneAnswered) {
                                 ""}));
 }
 
+TEST_F(IndexProgramTest, AMissingIndexOffersNothingAndIsNotCreated) {
+  EXPECT_EQ(Run("n<DOWN><ENTER>r<ESC>"), 0);
+  EXPECT_EQ(MissingInOrder({"play PLSELNAV", "beep", "beep", "beep", "play PLOQUE", "play PLSELSEC", "beep", "beep",
+                            "play PLOQUE"}),
+            "");
+  EXPECT_EQ(Count("play PLCATTRM"), 0) << "no category, no navigation";
+  EXPECT_FALSE(std::filesystem::exists(IndexPath()));
+}
+
 TEST_F(IndexProgramTest, ThirtyCategoriesFillTheWindowFromTheTopAndScroll) {
   std::string index;
   for (int n = 30; n >= 1; --n) index += Numbered("[Categoria %02d]\n", n);

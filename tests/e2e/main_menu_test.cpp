@@ -67,6 +67,18 @@ TEST_F(MainMenuTest, TheMenusLastEntryEndsTheProgram) {
       << "the letter (ESC, shown as nothing) and its line end, then the two line ends of leaving";
 }
 
+TEST_F(MainMenuTest, TheOptionsMenuOpensAtTheCursorWithRoomBelowIt) {
+  // Two helps bring the prompt to the last row; the menu then scrolls the
+  // window up seven rows and opens right behind the prompt.
+  EXPECT_EQ(Run("<F1><F1><F9>"), 0);
+  const std::string indent(16, ' ');
+  EXPECT_EQ(Rows(18, 25), (Lines{"Qual sua opção? N - navegar", indent + "E - editar uma categoria",
+                                 indent + "I - incluir item em uma categoria",
+                                 indent + "R - remover item de uma categoria", indent + "C - criar nova categoria",
+                                 indent + "A - atualizar a base de notícias via arquivo", indent + "ESC - terminar",
+                                 ""}));
+}
+
 TEST_F(MainMenuTest, ATypedLetterGivesThePlainTitle) {
   EXPECT_EQ(Run("c<ESC>"), 0);
   EXPECT_EQ(Rows(1, 3), (Lines{"Parlume", "", "Informe o nome da nova categoria:"}));

@@ -70,6 +70,19 @@ TEST_F(ChannelIndexTest, ReadsAnIndexThatOtherEditorsLeft) {
   EXPECT_TRUE(ListChannels("Nada").empty());
 }
 
+TEST_F(ChannelIndexTest, TheStarterIndexOffersSecureFeedsInEveryCategory) {
+  indexFilePath = std::string(FIXTURES_DIR) + "/../../data/parlume.ini";
+  Names categories = ListCategories();
+  EXPECT_GE(categories.size(), 4u);
+  for (const std::string& category : categories) {
+    Names channels = ListChannels(category);
+    EXPECT_GE(channels.size(), 2u) << category;
+    for (const std::string& channel : channels) {
+      EXPECT_EQ(ChannelAddress(category, channel).rfind("https://", 0), 0u) << channel;
+    }
+  }
+}
+
 TEST_F(ChannelIndexTest, LongListsAreCutToTheirRooms) {
   std::string index;
   char line[64];
