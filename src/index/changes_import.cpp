@@ -2,8 +2,8 @@
 // line loses its first and last character, whatever the last one is; an entry
 // is split at its first "=". The current category starts as the empty name.
 // The file is read whole, after the question and before anything is written,
-// so a file that fails part way changes nothing. "OK." at the end means every entry was kept; when
-// the index refused one, the beep stands in its place.
+// so a file that fails part way changes nothing. "OK." at the end means every
+// entry was kept; when the index refused one, the beep stands in its place.
 #include "index/changes_import.h"
 
 #include <filesystem>
