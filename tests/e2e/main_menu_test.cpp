@@ -46,6 +46,14 @@ TEST_F(MainMenuTest, EscapeInTheCategoryChoiceLeavesTheTitleAndAsksAgain) {
   EXPECT_EQ(Count("play PLEDICNF"), 0) << "no category, no operation";
 }
 
+TEST_F(MainMenuTest, NavigationBrowsesTheChosenCategory) {
+  EXPECT_EQ(Run("n<DOWN><DOWN><ENTER><ESC>"), 0);
+  EXPECT_EQ(MissingInOrder({"play PLSELNAV", "say Esportes", "play PLESCCAN", "say Globo", "play PLCATTRM",
+                            "play PLOQUE"}),
+            "");
+  EXPECT_EQ(Row(1), "Parlume - Esportes");
+}
+
 TEST_F(MainMenuTest, ArrowsAndF9OpenTheOptionsMenuAndEscapeThereEnds) {
   // Down, then "a" finds the import; F9, then "c" finds category creation; Up,
   // then ESC in the menu ends the program as ESC at the prompt does.
