@@ -74,6 +74,8 @@ void MainMenu() {
       }
     }
     if (c == kEscape) {
+      // Two line ends: the closing words stand apart from the last prompt.
+      korale::WriteLine();
       korale::WriteLine();
       return;
     }

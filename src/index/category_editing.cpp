@@ -1,5 +1,7 @@
 // Category editing. In the messages a channel is an "item" and its address
-// its "conteúdo". Every change goes through the index file operations.
+// its "conteúdo". Every change goes through the index file operations; a
+// change that the file did not take gives the beep where "OK." would be said,
+// so the user never hears a change confirmed that was not kept.
 #include "index/category_editing.h"
 
 #include <vector>
@@ -34,9 +36,11 @@ void EditCategory(const std::string& category) {
   ClearRowsFrom(3);
   // Only what the user changed is written: an address longer than the form's
   // 254 characters stays whole when it was not touched.
+  bool kept = true;
   for (size_t i = 0; i < names.size(); ++i) {
-    if (addresses[i] != originals[i]) WriteChannel(category, names[i], addresses[i]);
+    if (addresses[i] != originals[i]) kept = WriteChannel(category, names[i], addresses[i]) && kept;
   }
+  if (!kept) korale::PlayBeep();
   korale::formLabelWidth = saved_width;
   korale::WriteLine();
 }
@@ -48,8 +52,8 @@ void IncludeChannels(const std::string& category) {
     if (name.empty()) return;
     SpeakMessage("PLITEMCT", 1);
     std::string address = korale::ReadLine();
-    WriteChannel(category, name, address);
-    SpeakMessage("PLOK", 2);
+    if (WriteChannel(category, name, address)) SpeakMessage("PLOK", 2);
+    else korale::PlayBeep();
   }
 }
 
@@ -68,8 +72,8 @@ void RemoveChannels(const std::string& category) {
     korale::KeyPress answer = korale::GetKey();
     korale::WriteLine();
     if (answer.character == 'S' || answer.character == 's') {
-      RemoveChannel(category, name);
-      SpeakMessage("PLOKRM", 2);
+      if (RemoveChannel(category, name)) SpeakMessage("PLOKRM", 2);
+      else korale::PlayBeep();
     }
   }
 }
@@ -78,8 +82,8 @@ void CreateCategory() {
   SpeakMessage("PLNOVSEC", 1);
   std::string name = korale::ReadLine();
   if (name.empty()) return;
-  AddCategory(name);
-  SpeakMessage("PLOK", 2);
+  if (AddCategory(name)) SpeakMessage("PLOK", 2);
+  else korale::PlayBeep();
 }
 
 }  // namespace parlume

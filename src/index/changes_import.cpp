@@ -1,7 +1,14 @@
 // The changes-file import. Lines are classified without trimming: a category
 // line loses its first and last character, whatever the last one is; an entry
 // is split at its first "=". The current category starts as the empty name.
+// The file is read whole, after the question and before anything is written,
+// so a file that fails part way changes nothing. "OK." at the end means every
+// entry was kept; when the index refused one, the beep stands in its place.
 #include "index/changes_import.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "app/messages.h"
 #include "console/console.h"
@@ -11,6 +18,19 @@
 #include "platform/platform.h"
 
 namespace parlume {
+
+namespace {
+
+// The whole file, or nothing when reading fails part way.
+std::optional<std::string> ReadAll(std::ifstream& file) {
+  std::string contents;
+  char chunk[65536];
+  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) contents.append(chunk, static_cast<size_t>(file.gcount()));
+  if (file.bad()) return std::nullopt;
+  return contents;
+}
+
+}  // namespace
 
 ChangeLine ClassifyChangeLine(std::string_view line) {
   ChangeLine result;
@@ -36,8 +56,12 @@ void ImportChanges() {
   std::string file_name = korale::ReadLine();
   if (file_name.empty()) return;
   // The name is typed in the program's code page; the file system speaks UTF-8.
-  std::optional<std::string> contents = korale::ReadWholeFile(korale::Cp1252ToUtf8(file_name));
-  if (!contents) {
+  // Only a plain file is opened: a device or a pipe could give bytes for ever.
+  std::string path = korale::Cp1252ToUtf8(file_name);
+  std::error_code error;
+  std::ifstream file;
+  if (std::filesystem::is_regular_file(path, error)) file.open(path, std::ios::binary);
+  if (!file.is_open()) {
     SpeakMessage("PLARQNEX", 2);
     return;
   }
@@ -46,7 +70,13 @@ void ImportChanges() {
   korale::WriteLine();
   if (answer.character == 27) return;
   bool overwrite = answer.character == 'S' || answer.character == 's';
+  std::optional<std::string> contents = ReadAll(file);
+  if (!contents) {
+    SpeakMessage("PLARQNEX", 2);
+    return;
+  }
   std::string category;
+  bool kept = true;
   std::string_view rest = *contents;
   while (!rest.empty()) {
     size_t end = rest.find('\n');
@@ -59,7 +89,7 @@ void ImportChanges() {
       case ChangeLine::Category: category = change.name; break;
       case ChangeLine::Entry:
         if (overwrite || ChannelAddress(category, change.name).empty()) {
-          WriteChannel(category, change.name, change.address);
+          kept = WriteChannel(category, change.name, change.address) && kept;
         }
         break;
       case ChangeLine::Invalid:
@@ -68,7 +98,8 @@ void ImportChanges() {
         break;
     }
   }
-  SpeakMessage("PLOK", 2);
+  if (kept) SpeakMessage("PLOK", 2);
+  else korale::PlayBeep();
 }
 
 }  // namespace parlume

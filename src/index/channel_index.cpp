@@ -51,15 +51,15 @@ std::string ChannelAddress(const std::string& category, const std::string& chann
   return address;
 }
 
-void WriteChannel(const std::string& category, const std::string& channel, const std::string& address) {
-  korale::ProfileWrite(indexFilePath, category, channel, address);
+bool WriteChannel(const std::string& category, const std::string& channel, const std::string& address) {
+  return korale::ProfileWrite(indexFilePath, category, channel, address);
 }
 
-void RemoveChannel(const std::string& category, const std::string& channel) {
-  korale::ProfileDeleteKey(indexFilePath, category, channel);
+bool RemoveChannel(const std::string& category, const std::string& channel) {
+  return korale::ProfileDeleteKey(indexFilePath, category, channel);
 }
 
-void AddCategory(const std::string& name) { korale::ProfileAddSection(indexFilePath, name); }
+bool AddCategory(const std::string& name) { return korale::ProfileAddSection(indexFilePath, name); }
 
 std::string ChooseCategory(bool configure) {
   SpeakMessage(configure ? "PLSELSEC" : "PLSELNAV", 1);

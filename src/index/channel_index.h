@@ -14,11 +14,14 @@ std::vector<std::string> ListCategories();
 std::vector<std::string> ListChannels(const std::string& category);
 // The feed address, at most 254 characters; empty when absent.
 std::string ChannelAddress(const std::string& category, const std::string& channel);
-void WriteChannel(const std::string& category, const std::string& channel, const std::string& address);
+// The changes answer true when the file holds them. A failed write leaves the
+// file as it was; so does a name that the file could not give back ("=" in a
+// channel name, "]" in a category name, a line end).
+bool WriteChannel(const std::string& category, const std::string& channel, const std::string& address);
 // Deletes the channel; the category stays, even empty.
-void RemoveChannel(const std::string& category, const std::string& channel);
+bool RemoveChannel(const std::string& category, const std::string& channel);
 // Appends an empty category unless one of that name exists.
-void AddCategory(const std::string& name);
+bool AddCategory(const std::string& name);
 
 // Names as a fixed room holds them: each followed by a zero byte, one more zero
 // at the end; names that do not fit are left out, the last one possibly cut.

@@ -1,8 +1,11 @@
 // Settings files in the Windows initialization format, read and written by the
 // rules of the Windows profile functions: "[section]" lines, "key=value" lines,
 // names compared without regard to case, blanks around names and values not part
-// of them, first match wins. A write keeps every other line as it was, in order,
-// and replaces the file through a temporary file, so a crash never leaves half.
+// of them, first match wins, ";" in the first column starts a comment. A write
+// keeps every other line as it was, in order, and replaces the file through a
+// temporary file, so a crash never leaves half. A name or value that the file
+// could not give back as written (a line end in it, "=" in a key, "]" in a
+// section) is refused, so one odd name cannot reshape the rest of the file.
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -11,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -51,7 +55,9 @@ void Classify(Line& line) {
     line.name = std::string(Trim(close == std::string_view::npos ? t.substr(1) : t.substr(1, close - 1)));
     return;
   }
-  if (t.empty() || t[0] == ';') return;
+  // Only a ";" in the first column is a comment: a key that begins with ";"
+  // is written one column in and stays a key.
+  if (t.empty() || line.text[0] == ';') return;
   size_t eq = t.find('=');
   if (eq == std::string_view::npos) return;
   line.name = std::string(Trim(t.substr(0, eq)));
@@ -65,6 +71,21 @@ Line MakeLine(std::string text) {
   line.text = std::move(text);
   Classify(line);
   return line;
+}
+
+Line EntryLine(std::string_view key, std::string_view value) {
+  std::string text = key.substr(0, 1) == ";" ? " " : "";
+  text.append(key).append("=").append(value);
+  return MakeLine(std::move(text));
+}
+
+bool HasLineEnd(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+bool StorableSection(std::string_view name) { return !HasLineEnd(name) && name.find(']') == std::string_view::npos; }
+
+bool StorableEntry(std::string_view key, std::string_view value) {
+  return !key.empty() && key[0] != '[' && key.find('=') == std::string_view::npos && !HasLineEnd(key) &&
+         !HasLineEnd(value);
 }
 
 Document Load(const std::string& path) {
@@ -128,7 +149,13 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return buffer.str();
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view contents) {
+bool WriteFileAtomically(const std::string& given, std::string_view contents) {
+  // A symbolic link keeps pointing at the file: the file it names is replaced.
+  std::string path = given;
+  if (char* real = realpath(given.c_str(), nullptr)) {
+    path = real;
+    free(real);
+  }
   size_t slash = path.rfind('/');
   std::string temp = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/.korale-XXXXXX";
   int fd = mkstemp(temp.data());
@@ -190,24 +217,25 @@ std::vector<std::string> ProfileSections(const std::string& path) {
 bool ProfileWrite(const std::string& path, std::string_view section, std::string_view key,
                   std::string_view value) {
   std::string name(Trim(section)), k(Trim(key)), v(Trim(value));
+  if (!StorableSection(name) || !StorableEntry(k, v)) return false;
   Document doc = Load(path);
   int header = FindSection(doc, name);
   if (header < 0) {
     if (!doc.lines.empty() && !Trim(doc.lines.back().text).empty()) doc.lines.push_back(MakeLine(""));
     doc.lines.push_back(MakeLine("[" + name + "]"));
-    doc.lines.push_back(MakeLine(k + "=" + v));
+    doc.lines.push_back(EntryLine(k, v));
     return Save(path, doc);
   }
   int entry = FindEntry(doc, header, k);
   if (entry >= 0) {
     // The entry keeps its place and the name as the file spells it.
-    doc.lines[entry] = MakeLine(doc.lines[entry].name + "=" + v);
+    doc.lines[entry] = EntryLine(doc.lines[entry].name, v);
     return Save(path, doc);
   }
   // Append after the section's last non-blank line.
   size_t at = SectionEnd(doc, header);
   while (at > static_cast<size_t>(header) + 1 && Trim(doc.lines[at - 1].text).empty()) --at;
-  doc.lines.insert(doc.lines.begin() + static_cast<long>(at), MakeLine(k + "=" + v));
+  doc.lines.insert(doc.lines.begin() + static_cast<long>(at), EntryLine(k, v));
   return Save(path, doc);
 }
 
@@ -222,6 +250,7 @@ bool ProfileDeleteKey(const std::string& path, std::string_view section, std::st
 }
 
 bool ProfileAddSection(const std::string& path, std::string_view section) {
+  if (!StorableSection(Trim(section))) return false;
   Document doc = Load(path);
   if (FindSection(doc, section) >= 0) return true;
   if (!doc.lines.empty() && !Trim(doc.lines.back().text).empty()) doc.lines.push_back(MakeLine(""));

@@ -44,7 +44,8 @@ TEST_F(ProgramTest, GreetsAndEndsOnEscapeWithDefaults) {
   EXPECT_EQ(screen[1], "");
   EXPECT_EQ(screen[2], "");
   EXPECT_EQ(screen[3], "Qual sua opção?");
-  EXPECT_EQ(screen[4], "Fim do processamento.");
+  EXPECT_EQ(screen[4], "") << "two line ends follow the last prompt";
+  EXPECT_EQ(screen[5], "Fim do processamento.");
   std::vector<std::string> trace = Trace();
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.front(), "title Parlume") << "the title is set before anything is said";

@@ -1,0 +1,66 @@
+// The category choice and the reading of the index on the real program: the
+// sorted spoken menu, the prompt line after a choice, a menu taller than the
+// window, and the room that holds the category names.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "index_helpers.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using index_e2e::IndexProgramTest;
+
+std::string Numbered(const char* format, int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, format, n);
+  return name;
+}
+
+TEST_F(IndexProgramTest, CategoriesAreOfferedSortedAndTheChosenOneAnswered) {
+  WriteIndex("[Esportes]\nGlobo=http://g\n[economia]\nValor=http://v\n[Ciência]\nX=http://x\n");
+  // Esportes is the third entry shown and the first category of the file.
+  EXPECT_EQ(Run("i<DOWN><DOWN><ENTER>Novo<ENTER>http://novo<ENTER><ENTER>"), 0);
+  EXPECT_EQ(MissingInOrder({"play PLSELSEC", "say Ciência", "say economia", "say Esportes", "play PLITEMIN"}), "");
+  EXPECT_EQ(Index(), "[Esportes]\nGlobo=http://g\nNovo=http://novo\n[economia]\nValor=http://v\n[Ciência]\nX=http://x\n");
+  // The longer prompt line is replaced by the name and " - ", and the next
+  // operation goes on writing there.
+  EXPECT_EQ(Rows(1, 10), (Lines{"Parlume", "", "Esportes - Nome do item a incluir", "Novo",
+                                "Informe o conteúdo deste item", "http://novo", "OK.", "", "Nome do item a incluir",
+                                ""}));
+}
+
+TEST_F(IndexProgramTest, AMissingIndexOffersNothingAndIsNotCreated) {
+  EXPECT_EQ(Run("n<DOWN><ENTER>r<ESC>"), 0);
+  EXPECT_EQ(MissingInOrder({"play PLSELNAV", "beep", "beep", "beep", "play PLOQUE", "play PLSELSEC", "beep", "beep",
+                            "play PLOQUE"}),
+            "");
+  EXPECT_EQ(Count("play PLCATTRM"), 0) << "no category, no navigation";
+  EXPECT_FALSE(std::filesystem::exists(IndexPath()));
+}
+
+TEST_F(IndexProgramTest, ThirtyCategoriesFillTheWindowFromTheTopAndScroll) {
+  std::string index;
+  for (int n = 30; n >= 1; --n) index += Numbered("[Categoria %02d]\n", n);
+  WriteIndex(index);
+  EXPECT_EQ(Run("n<END>"), 0);
+  EXPECT_EQ(MissingInOrder({"say Categoria 01", "say Categoria 30"}), "");
+  Lines shown;
+  for (int n = 6; n <= 30; ++n) shown.push_back(Numbered("Categoria %02d", n));
+  EXPECT_EQ(Screen(), shown) << "the box covers rows 1 to 25 and has scrolled to the last entry";
+}
+
+TEST_F(IndexProgramTest, AThousandCategoriesAreReadWithinTheRoom) {
+  std::string index;
+  for (int n = 1; n <= 1000; ++n) index += Numbered("[Categoria %04d]\nc=http://c\n", n);
+  WriteIndex(index);
+  EXPECT_EQ(Run("n<END>"), 0);
+  // 66 names of 15 bytes fill 990 of the 1,000 bytes; the 67th is cut to the
+  // 8 characters that still fit, and sorts first.
+  EXPECT_EQ(MissingInOrder({"play PLSELNAV", "say Categori", "say Categoria 0066"}), "");
+  EXPECT_EQ(Count("say Categoria 0067"), 0);
+  EXPECT_EQ(Row(25), "Categoria 0066");
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// What the end-to-end tests of the main menu and the channel index share: the
+// real program run in a fresh directory with a key script, an index written
+// before the run and read back after it, and what the user saw and heard.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace index_e2e {
+
+class IndexProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/parlume-index-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    std::filesystem::create_directories(dir_ + "/config/korale");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string IndexPath() const { return dir_ + "/config/korale/parlume.ini"; }
+  // The index as UTF-8 text, stored in the program's code page.
+  void WriteIndex(const std::string& utf8) { WriteBytes(IndexPath(), korale::Utf8ToCp1252(utf8)); }
+  void WriteBytes(const std::string& path, const std::string& bytes) { testing_support::WriteFileTo(path, bytes); }
+  // A file of the start directory (where typed relative names are found).
+  void WriteStartFile(const std::string& name, const std::string& bytes) { WriteBytes(dir_ + "/" + name, bytes); }
+  static std::string Fixture(const std::string& name) {
+    return testing_support::ReadText(std::string(FIXTURES_DIR) + "/index/" + name);
+  }
+  // The index after the run, back in UTF-8.
+  std::string Index() const { return korale::Cp1252ToUtf8(testing_support::ReadText(IndexPath())); }
+  std::string IndexBytes() const { return testing_support::ReadText(IndexPath()); }
+
+  // Runs parlume in the test directory with the key script; its exit code.
+  int Run(const std::string& keys) {
+    testing_support::WriteFileTo(dir_ + "/keys", keys);
+    std::filesystem::current_path(dir_);
+    int code = testing_support::RunProgram(
+        {std::string(BIN_DIR) + "/parlume"},
+        {"XDG_CONFIG_HOME=" + dir_ + "/config", "KORALE_VIEW=headless", "KORALE_AUDIO=null",
+         "KORALE_KEYS=" + dir_ + "/keys", "KORALE_SCREEN=" + dir_ + "/screen", "KORALE_TRACE=" + dir_ + "/trace"});
+    std::filesystem::current_path("/");
+    screen_ = testing_support::ReadLines(dir_ + "/screen");
+    screen_.resize(25);
+    trace_ = testing_support::ReadLines(dir_ + "/trace");
+    return code;
+  }
+  const std::vector<std::string>& Screen() const { return screen_; }
+  std::string Row(int row) const { return screen_[static_cast<size_t>(row - 1)]; }
+  const std::vector<std::string>& Trace() const { return trace_; }
+
+  // The screen rows first..last, for one comparison with a table of rows.
+  std::vector<std::string> Rows(int first, int last) const {
+    return std::vector<std::string>(screen_.begin() + first - 1, screen_.begin() + last);
+  }
+  int Count(const std::string& event) const {
+    return static_cast<int>(std::count(trace_.begin(), trace_.end(), event));
+  }
+  // Empty when the events were heard in this order (others may come between);
+  // otherwise the first one missing.
+  std::string MissingInOrder(const std::vector<std::string>& events) const {
+    auto at = trace_.begin();
+    for (const std::string& event : events) {
+      at = std::find(at, trace_.end(), event);
+      if (at == trace_.end()) return event;
+      ++at;
+    }
+    return "";
+  }
+
+  std::string dir_;
+
+ private:
+  std::vector<std::string> screen_, trace_;
+};
+
+}  // namespace index_e2e

@@ -1,0 +1,67 @@
+// The changes-file import on the real program, with the index read back.
+#include <gtest/gtest.h>
+
+#include "index_helpers.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using index_e2e::IndexProgramTest;
+
+TEST_F(IndexProgramTest, ImportClassifiesEveryLineAndKeepsExistingChannelsOnNo) {
+  WriteIndex("[Esportes]\nGlobo=http://globo\nVazio2=\n");
+  WriteStartFile("changes.txt", Fixture("changes.txt"));
+  EXPECT_EQ(Run("achanges.txt<ENTER>n"), 0);
+  // Solto comes before any category line; "[Esportes" names Esporte; Globo of
+  // Esportes keeps its address, but the empty Vazio2 is filled; " ;Blank" is
+  // an entry; ";" and "*" lines are comments.
+  EXPECT_EQ(Index(),
+            "[Esportes]\nGlobo=http://globo\nVazio2=http://preenchido\nLance=http://lance\nVazio=\n"
+            " ;Blank=http://blank\n\n[]\nSolto=http://solto\n\n[Esporte]\nGlobo=http://esporte-globo\n\n"
+            "[Fim]\nUltimo=http://ultimo\n");
+  EXPECT_EQ(MissingInOrder({"play PLARQMUD", "play PLMODIFA", "char 110", "play PLCHINVA", "say =sem nome",
+                            "play PLCHINVA", "say sem igual", "play PLOK"}),
+            "");
+  EXPECT_EQ(Rows(3, 11), (Lines{"Informe o nome do arquivo que contém as mudanças:", "changes.txt",
+                                "Deseja modificar itens anteriormente criados?n", "Chave inválida.", "=sem nome",
+                                "Chave inválida.", "sem igual", "OK.", ""}));
+}
+
+TEST_F(IndexProgramTest, ImportOverwritesOnlyOnYesAndEscapeReadsNothing) {
+  WriteIndex("[Esportes]\nGlobo=http://globo\nLance=http://lance\n");
+  WriteStartFile("maiusculo.txt", "[Esportes]\nGlobo=http://S\n");
+  WriteStartFile("minusculo.txt", "[Esportes]\nLance=http://s\n");
+  WriteStartFile("esc.txt", "[Esportes]\nNovo=http://esc\n");
+  EXPECT_EQ(Run("amaiusculo.txt<ENTER>S"
+                "aminusculo.txt<ENTER>s"
+                "aesc.txt<ENTER><ESC>"
+                "afalta.txt<ENTER>"
+                "a<ESC>"),
+            0);
+  EXPECT_EQ(Index(), "[Esportes]\nGlobo=http://S\nLance=http://s\n");
+  EXPECT_EQ(Count("play PLOK"), 2) << "the cancelled import says nothing more";
+  EXPECT_EQ(MissingInOrder({"play PLMODIFA", "play PLMODIFA", "play PLOK", "play PLMODIFA", "play PLARQMUD",
+                            "play PLARQNEX", "play PLARQMUD", "play PLOQUE"}),
+            "");
+}
+
+TEST_F(IndexProgramTest, OddFilesAreReadWhole) {
+  WriteBytes(IndexPath(), Fixture("odd.ini"));
+  WriteStartFile("odd-changes.txt", Fixture("odd-changes.txt"));
+  // Import with overwriting, then look at the channels of Ação.
+  EXPECT_EQ(Run("aodd-changes.txt<ENTER>Sr<ENTER>"), 0);
+  EXPECT_EQ(Count("play PLCHINVA"), 1) << "the long line without \"=\"";
+  EXPECT_EQ(Count("say " + std::string(20000, 'y')), 1);
+  std::string index = IndexBytes();
+  std::string before = Fixture("odd.ini");
+  // Every line the import did not change is kept byte for byte, with its CR LF.
+  std::string expected = before.substr(0, before.find("http://camera")) + "http://camera-2" +
+                         before.substr(before.find("\r\n", before.find("http://camera")));
+  expected = expected.substr(0, expected.find("\xDAltima=")) + "\xDAltima=http://nova\r\nS\xE9rie=http://s\xE9rie\r\n" +
+             "Longo=http://" + std::string(3000, 'l') + "\r\n";
+  EXPECT_EQ(index, expected);
+  // Ação sorts first; its channels in file order.
+  EXPECT_EQ(Rows(3, 7), (Lines{"Ação - Escolha com as setas o item a remover", "Última", "Série", "Longo", ""}));
+}
+
+}  // namespace

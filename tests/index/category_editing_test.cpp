@@ -1,0 +1,81 @@
+// What the user hears when the index does not keep a change: every operation
+// that changes the index, the import too (the operations themselves run on
+// the real program in tests/e2e/index_editing_test.cpp).
+#include "index/category_editing.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+
+#include "app/startup.h"
+#include "console/console.h"
+#include "console/speech.h"
+#include "index/changes_import.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace parlume;
+
+// A change that the index does not keep is never confirmed: the beep stands
+// where "OK." or "Ok, removido" would be said.
+class UnkeptChangeTest : public testing_support::ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    korale::StartSpeech(3, Root() + "/no-recordings");
+    korale::ConsoleClear();
+    indexFilePath = Root() + "/parlume.ini";
+    WriteFile(indexFilePath, kIndex);
+    WriteFile(Root() + "/changes.txt", "[A]\nj=http://j\n");
+  }
+  // Runs `body` with every file write failing part way.
+  void RunUnwritable(const std::string& keys, const std::function<void()>& body) {
+    rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = {1, old_limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    Run(keys, body);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+  }
+  bool HeardAny(const std::string& event) {
+    std::vector<std::string> heard = Heard();
+    return std::find(heard.begin(), heard.end(), event) != heard.end();
+  }
+  static constexpr const char* kIndex = "[A]\nk=http://k\n";
+};
+
+TEST_F(UnkeptChangeTest, EveryOperationBeepsInsteadOfConfirming) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    std::function<void()> body;
+  };
+  const Case cases[] = {
+      {"include", "n<ENTER>http://n<ENTER><ENTER>", [] { IncludeChannels("A"); }},
+      {"create", "Nova<ENTER>", [] { CreateCategory(); }},
+      {"remove", "<ENTER>s<ESC>", [] { RemoveChannels("A"); }},
+      {"edit", "http://novo<ESC>", [] { EditCategory("A"); }},
+      {"import", "changes.txt<ENTER>S", [] { ImportChanges(); }},
+  };
+  for (const Case& c : cases) {
+    WriteFile(indexFilePath, kIndex);
+    RunUnwritable(c.keys, c.body);
+    EXPECT_TRUE(HeardAny("beep")) << c.what;
+    EXPECT_FALSE(HeardAny("say OK.")) << c.what;
+    EXPECT_FALSE(HeardAny("say Ok, removido")) << c.what;
+    EXPECT_EQ(testing_support::ReadText(indexFilePath), kIndex) << c.what;
+  }
+  // A name the index cannot hold is not confirmed either.
+  Run("x=y<ENTER>http://x<ENTER><ENTER>", [] { IncludeChannels("A"); });
+  EXPECT_TRUE(HeardAny("beep"));
+  EXPECT_FALSE(HeardAny("say OK."));
+  EXPECT_EQ(testing_support::ReadText(indexFilePath), kIndex);
+}
+
+}  // namespace
