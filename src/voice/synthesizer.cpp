@@ -1,19 +1,30 @@
-// The built-in synthesizer. A phrase is read by libespeak-ng with its
-// Brazilian Portuguese voice, in-process, and its samples go to the wave
-// player while they are being made: the first few milliseconds are queued at
-// once, so the user hears the phrase begin without waiting for its end, and
-// later pieces grow so that the four slots hold plenty of sound. A key waiting
-// in the key queue stops the making and the sound together.
+// The built-in synthesizer, both stages together. At start it loads the
+// translator's rules and exceptions from the diphone directory and opens the
+// espeak-ng voice that stands for the diphone database. A phrase is turned
+// into the translator's phonetic string, its units are mapped onto espeak-ng's
+// phoneme mnemonics word by word, and each word's phoneme runs are handed to
+// libespeak-ng as phoneme input; units that name recorded character sounds
+// are played from the letters directory in their place. Samples go to the
+// wave player while they are being made: the first few milliseconds are
+// queued at once, so the user hears the phrase begin without waiting for its
+// end, and later pieces grow so that the four slots hold plenty of sound. The
+// pause between words is silence in the same stream, so it lasts exactly its
+// length. A key waiting in the key queue stops the making and the sound
+// together.
 #include "voice/synthesizer.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "console/key_queue.h"
+#include "console/settings.h"
 #include "console/speech.h"
 #include "console/wave_player.h"
 #include "platform/platform.h"
+#include "voice/phoneme_map.h"
+#include "voice/translator.h"
 
 namespace korale {
 
@@ -27,6 +38,7 @@ constexpr size_t kLargestPiece = 16384;
 
 bool started = false;
 EspeakVoice voice;
+int wordPause = 0;
 void (*phraseHook)(std::string_view) = nullptr;
 
 struct Stream {
@@ -44,16 +56,46 @@ void Flush(Stream& stream) {
   stream.piece = std::min(stream.piece * 2, kLargestPiece);
 }
 
+void Append(Stream& stream, const int16_t* samples, size_t count) {
+  stream.pending.insert(stream.pending.end(), samples, samples + count);
+  if (stream.pending.size() >= stream.piece) Flush(stream);
+}
+
 bool TakeSamples(const int16_t* samples, size_t count, void* context) {
   auto& stream = *static_cast<Stream*>(context);
   if (ConsoleKeyReady()) {
-    StopSpeech();
     stream.stopped = true;
     return false;
   }
-  stream.pending.insert(stream.pending.end(), samples, samples + count);
-  if (stream.pending.size() >= stream.piece) Flush(stream);
+  Append(stream, samples, count);
   return true;
+}
+
+// Silence in pieces, so a long pause costs no memory and a key ends it.
+void AddPause(Stream& stream, int milliseconds) {
+  static const int16_t kSilence[kLargestPiece] = {};
+  uint64_t left = static_cast<uint64_t>(milliseconds) * static_cast<uint64_t>(stream.rate) / 1000;
+  while (left > 0 && !stream.stopped) {
+    if (ConsoleKeyReady()) {
+      stream.stopped = true;
+      return;
+    }
+    size_t count = static_cast<size_t>(std::min<uint64_t>(left, kLargestPiece));
+    Append(stream, kSilence, count);
+    left -= count;
+  }
+}
+
+// A recorded character sound inside a phrase: one byte names the sound of its
+// character code, a longer text a word of the letters directory. It follows
+// the speech queued before it and plays to its end. It is heard, but the trace
+// already holds the whole phrase as the `say` line of the text it came from.
+void PlayUnitSound(Stream& stream, const std::string& name) {
+  Flush(stream);
+  stream.piece = kFirstPiece;
+  if (name.empty() || name.find('/') != std::string::npos) return;
+  std::string file = name.size() == 1 ? std::to_string(static_cast<unsigned char>(name[0])) : name;
+  PlayWaveFile(LettersDirectory() + "_" + file + ".wav");
 }
 
 bool Blank(std::string_view phrase) {
@@ -63,25 +105,53 @@ bool Blank(std::string_view phrase) {
 }  // namespace
 
 int StartSynthesizer(const SynthesizerSettings& settings) {
+  started = false;
   voice.name = settings.database.empty() ? "pt-br" : settings.database;
   voice.words_per_minute = kWordsPerMinute[std::clamp(settings.speed, 1, 5) - 1];
   voice.pitch = 50;
-  voice.word_gap_ms = std::max(settings.word_pause, 0);
+  // Words are made one at a time, so the pause between them is ours to add.
+  voice.word_gap_ms = 0;
+  wordPause = std::max(settings.word_pause, 0);
   if (!EspeakStart() || !EspeakVoiceAvailable(voice.name)) return 1;
+  std::string directory = ReadUserSetting("TRADUTOR", "DIRDIFONES", "");
+  if (directory.empty()) directory = KoraleRoot() + "/som/difones";
+  if (int code = LoadTranslatorFiles(directory); code != 0) {
+    FreeRules();
+    return code;
+  }
   started = true;
   return 0;
 }
 
-void CloseSynthesizer() { started = false; }
+void CloseSynthesizer() {
+  FreeRules();
+  started = false;
+}
 
 void PlayPhrase(std::string_view phrase) {
   if (phraseHook) phraseHook(phrase);
   if (!started || Blank(phrase)) return;
   WaitPendingSpeech();
+  std::vector<PhonemeWord> words = MapPhonemes(TranslateText(phrase));
   Stream stream;
   stream.rate = EspeakSampleRate();
-  EspeakSynthesize(voice, Cp1252ToUtf8(phrase), false, TakeSamples, &stream);
-  if (!stream.stopped) Flush(stream);
+  auto stopped = [&] { return stream.stopped || ConsoleKeyReady(); };
+  bool first_word = true;
+  for (const PhonemeWord& word : words) {
+    if (word.empty()) continue;
+    if (!first_word) AddPause(stream, wordPause);
+    first_word = false;
+    for (const PhonemePiece& piece : word) {
+      if (stopped()) break;
+      if (piece.character_sound) PlayUnitSound(stream, piece.text);
+      else EspeakSynthesize(voice, Cp1252ToUtf8(piece.text), true, TakeSamples, &stream);
+    }
+    if (stopped()) {
+      StopSpeech();
+      return;
+    }
+  }
+  Flush(stream);
   while (SpeechBusy()) WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
 }
 

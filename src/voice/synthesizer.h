@@ -1,6 +1,7 @@
 // The built-in synthesizer that reads text when no external engine is active:
 // started with the voice database and the tuning values of the current speed,
-// it plays each phrase that speech output hands it through the wave player.
+// it translates each phrase that speech output hands it into phonemes and
+// plays them through the wave player.
 #pragma once
 
 #include <string>
@@ -17,12 +18,14 @@ struct SynthesizerSettings {
 };
 
 // 0 when started; 1 when the voice or its data cannot be opened; 2 when the
-// rules or exceptions file cannot be read.
+// rules or exceptions file of the diphone directory (TRADUTOR/DIRDIFONES of
+// the user's KORALE.INI, by default "som/difones" of the KORALE root) cannot
+// be read.
 int StartSynthesizer(const SynthesizerSettings& settings);
 void CloseSynthesizer();
 
 // Says a phrase (letters and blanks, Windows-1252); returns when it has been
-// said or a waiting key stopped it.
+// said or a waiting key stopped it (speech is then stopped, the key stays).
 void PlayPhrase(std::string_view phrase);
 
 // Tests see every phrase handed over.
