@@ -220,13 +220,14 @@ void ConsoleEnsureWindow() {
   screen.cursor_column = screen.cursor_row = 0;
   std::memcpy(screen.colour_table, ColourTable, sizeof ColourTable);
   created = true;
-  const View* view = &ChooseView(setup.interface);
-  if (!view->open(screen, setup.view)) {
-    // A view that cannot open leaves the program running without a screen.
-    view = &headlessView;
-    view->open(screen, setup.view);
+  // A view that cannot open gives way to the terminal, then to no screen at
+  // all (which always opens); the program goes on either way.
+  for (const View* view : {&ChooseView(setup.interface), &terminalView, &headlessView}) {
+    if (view->open(screen, setup.view)) {
+      SetCurrentView(*view);
+      break;
+    }
   }
-  SetCurrentView(*view);
   viewOpen = true;
   CurrentView().set_title(Cp1252ToUtf8(title));
   DrawAll();

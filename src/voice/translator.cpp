@@ -112,7 +112,21 @@ const Transliteration kTransliterations[] = {
   {{220, 252}, "u"},
 };
 
+// Text arrives in Windows-1252, where these codes are punctuation, not the DOS
+// letters the table above has there: curly quotes, dashes, the ellipsis and the
+// no-break space of every news feed would otherwise be read as accented vowels.
+const Transliteration kWindowsPunctuation[] = {
+  {{130, 145, 146}, "'"},
+  {{132, 147, 148}, "\""},
+  {{133}, "..."},
+  {{149, 160}, " "},
+  {{150, 151}, "-"},
+};
+
 const char* TransliterationOf(unsigned char byte) {
+  for (const Transliteration& t : kWindowsPunctuation) {
+    if (std::find(t.bytes.begin(), t.bytes.end(), byte) != t.bytes.end()) return t.entry;
+  }
   for (const Transliteration& t : kTransliterations) {
     if (std::find(t.bytes.begin(), t.bytes.end(), byte) != t.bytes.end()) return t.entry;
   }

@@ -55,6 +55,12 @@ TEST_F(LetterRules, NormalisationAndWords) {
   // A byte that the transliteration leaves empty stands for a control byte.
   EXPECT_EQ(TranslateText("a\x9d" "b"), "[a][ /_\x01][ /_b]");
   EXPECT_EQ(TranslateText("a\x81" "b"), "[A/u/\"/b]");  // 129 reads u and diaeresis
+  // Windows-1252 punctuation reads as its plain form, never as a DOS letter.
+  const struct { const char* windows; const char* plain; } punctuation[] = {
+    {"\x93" "casa\x94", "\"casa\""}, {"rua\x92s", "rua's"}, {"a\xA0" "b", "a b"},
+    {"fim \x96 novo", "fim - novo"}, {"fim\x85", "fim..."},
+  };
+  for (const auto& p : punctuation) EXPECT_EQ(TranslateText(p.windows), TranslateText(p.plain)) << p.plain;
 }
 
 TEST_F(LetterRules, Stress) {
