@@ -59,6 +59,8 @@ void ConsoleTest::WriteFile(const std::string& path, const std::string& text, bo
 
 int ConsoleTest::Run(const std::string& keys, const std::function<void()>& body) {
   korale::HeadlessSetScript(keys);
+  // A run that ended inside a key wait left the flag set.
+  korale::SetKeyWait(false);
   korale::TakeTrace();
   int code = -1;
   try {
