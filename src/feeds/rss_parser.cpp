@@ -207,11 +207,11 @@ bool ParseRssBlock(XmlScanner& scanner, Record& record, std::string_view end_nam
   }
 }
 
+// The item is read in its place at the end of the list, so its texts are
+// never moved; one left open at the end of the text is taken off again.
 void ParseRssItem(XmlScanner& scanner, TRss& channel) {
-  TItem item;
-  if (ParseRssBlock<TItem>(scanner, item, "item", kItemRules, true)) {
-    AppendItem(channel, std::move(item));
-  }
+  TItem& item = channel.Items.emplace_back();
+  if (!ParseRssBlock<TItem>(scanner, item, "item", kItemRules, true)) channel.Items.pop_back();
 }
 
 void ParseRssImage(XmlScanner& scanner, TRss& channel) {
@@ -219,6 +219,13 @@ void ParseRssImage(XmlScanner& scanner, TRss& channel) {
 }
 
 }  // namespace
+
+void ReserveItems(const XmlScanner& scanner, TRss& channel, std::string_view end_tag) {
+  // Every item kept ends with this end tag; the count is a hint and is bounded
+  // by what a small item takes, so a text of bare end tags cannot make it huge.
+  constexpr size_t kSmallestItem = 32;
+  channel.Items.reserve(scanner.CountAhead(end_tag, scanner.Size() / kSmallestItem));
+}
 
 void ReportFeedFault(std::string_view key, std::string_view name) {
   std::string line = MessageText(key);
@@ -247,6 +254,7 @@ FeedKind DetectFeedKind(XmlScanner& scanner) {
 bool ParseRssChannel(XmlScanner& scanner, TRss& channel) {
   ClearChannel(channel);
   FeedFault = false;
+  ReserveItems(scanner, channel, "</item");
   while (scanner.Next()) {
     while (scanner.Kind() == XmlPart::Comment && scanner.Next()) {
     }

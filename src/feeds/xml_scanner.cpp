@@ -412,6 +412,18 @@ bool XmlScanner::ScanMarkup() {
   return true;
 }
 
+size_t XmlScanner::CountAhead(std::string_view what, size_t limit) const {
+  size_t count = 0;
+  if (what.empty() || !pos_) return 0;
+  const char* p = pos_;
+  while (count < limit && p < end_ &&
+         (p = static_cast<const char*>(memmem(p, end_ - p, what.data(), what.size())))) {
+    ++count;
+    p += what.size();
+  }
+  return count;
+}
+
 std::string XmlScanner::Attribute(std::string_view name) const {
   std::string value;
   FindAttribute(name, attributes_, value);

@@ -45,6 +45,12 @@ class XmlScanner {
   // An attribute of the last tag, by exact name; empty when the tag has none.
   std::string Attribute(std::string_view name) const;
 
+  // How many times `what` occurs in the text after the current part, at most
+  // `limit`: a cheap count for sizing a list before reading it.
+  size_t CountAhead(std::string_view what, size_t limit) const;
+  // The length of the text held (up to its first zero byte).
+  size_t Size() const { return document_.size(); }
+
  private:
   bool ScanMarkup();
   void ScanText(const char* end);
