@@ -142,15 +142,28 @@ std::string CollectDescription(XmlScanner& scanner) {
     }
     return true;
   };
+  // Most descriptions are one text or CDATA part: that part is taken over
+  // from the scanner rather than copied, and handed back when done, so the
+  // scanner's last text stays what it would have been.
   std::string collected;
+  bool taken = false;  // the scanner's text is in `collected`
   while (!is_end()) {
     if (scanner.Kind() == XmlPart::Text || scanner.Kind() == XmlPart::CData) {
-      if (!collected.empty()) collected += ' ';
-      collected += scanner.Text();
+      if (collected.empty()) {
+        scanner.SwapText(collected);
+        taken = true;
+      } else {
+        collected += ' ';
+        collected += scanner.Text();
+        taken = false;
+      }
     }
     if (!scanner.Next()) break;
+    if (taken && (scanner.Kind() == XmlPart::Text || scanner.Kind() == XmlPart::CData)) taken = false;
   }
-  return HtmlToText(collected);
+  std::string text = HtmlToText(collected);
+  if (taken) scanner.SwapText(collected);
+  return text;
 }
 
 void SkipElement(XmlScanner& scanner, std::string_view name) {

@@ -42,6 +42,9 @@ class XmlScanner {
   std::string_view Name() const { return name_; }
   // The text of the last text or CDATA part; tags leave it unchanged.
   const std::string& Text() const { return text_; }
+  // Exchanges the text of the last part with `other`, so a reader can take a
+  // text over without a copy (and give it back).
+  void SwapText(std::string& other) { text_.swap(other); }
   // An attribute of the last tag, by exact name; empty when the tag has none.
   std::string Attribute(std::string_view name) const;
 
