@@ -75,11 +75,11 @@ std::string ReadAtomAuthor(XmlScanner& scanner) {
   return name + "<" + email + ">";
 }
 
-// Entered at the first part inside "entry"; appends the item at its end tag.
-void ParseAtomEntry(XmlScanner& scanner, TRss& channel) {
-  TItem item;
+// Entered at the first part inside "entry"; true at its end tag, false at the
+// end of the text.
+bool ReadAtomEntry(XmlScanner& scanner, TItem& item) {
   for (bool first = true;; first = false) {
-    if (!first && !scanner.Next()) return;
+    if (!first && !scanner.Next()) return false;
     while (scanner.Kind() == XmlPart::EmptyTag) {
       if (scanner.Name() == "category") {
         std::string category = item.Category;
@@ -90,15 +90,12 @@ void ParseAtomEntry(XmlScanner& scanner, TRss& channel) {
         // Whatever its rel: the entry's last link counts.
         StoreShort(item.Link, scanner.Attribute("href"));
       }
-      if (!scanner.Next()) return;
+      if (!scanner.Next()) return false;
     }
-    if (IsEndTag(scanner, "entry")) {
-      AppendItem(channel, std::move(item));
-      return;
-    }
+    if (IsEndTag(scanner, "entry")) return true;
     if (scanner.Kind() != XmlPart::StartTag) ReportFeedFault("PLFSTART", scanner.Name());
     std::string_view element = scanner.Name();
-    if (!scanner.Next()) return;
+    if (!scanner.Next()) return false;
     if (scanner.Kind() == XmlPart::EndTag) continue;
     if (const AtomRule<TItem>* rule = FindRule<TItem>(kEntryRules, element)) {
       Store(*rule, item, scanner.Text());
@@ -111,9 +108,16 @@ void ParseAtomEntry(XmlScanner& scanner, TRss& channel) {
       ReportFeedFault("PLTAGINV", element);
       scanner.Next();
     }
-    if (scanner.Ended()) return;
+    if (scanner.Ended()) return false;
     if (scanner.Kind() != XmlPart::EndTag) ReportFeedFault("PLFEND", scanner.Name());
   }
+}
+
+// The item is read in its place at the end of the list, so its texts are
+// never moved; an entry left open at the end of the text is taken off again.
+void ParseAtomEntry(XmlScanner& scanner, TRss& channel) {
+  TItem& item = channel.Items.emplace_back();
+  if (!ReadAtomEntry(scanner, item)) channel.Items.pop_back();
 }
 
 }  // namespace
@@ -121,6 +125,7 @@ void ParseAtomEntry(XmlScanner& scanner, TRss& channel) {
 bool ParseAtomFeed(XmlScanner& scanner, TRss& channel) {
   ClearChannel(channel);
   FeedFault = false;
+  ReserveItems(scanner, channel, "</entry");
   while (scanner.Next()) {
     while (scanner.Kind() == XmlPart::EmptyTag) {
       if (scanner.Name() == "link") {

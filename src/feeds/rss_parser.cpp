@@ -142,15 +142,28 @@ std::string CollectDescription(XmlScanner& scanner) {
     }
     return true;
   };
+  // Most descriptions are one text or CDATA part: that part is taken over
+  // from the scanner rather than copied, and handed back when done, so the
+  // scanner's last text stays what it would have been.
   std::string collected;
+  bool taken = false;  // the scanner's text is in `collected`
   while (!is_end()) {
     if (scanner.Kind() == XmlPart::Text || scanner.Kind() == XmlPart::CData) {
-      if (!collected.empty()) collected += ' ';
-      collected += scanner.Text();
+      if (collected.empty()) {
+        scanner.SwapText(collected);
+        taken = true;
+      } else {
+        collected += ' ';
+        collected += scanner.Text();
+        taken = false;
+      }
     }
     if (!scanner.Next()) break;
+    if (taken && (scanner.Kind() == XmlPart::Text || scanner.Kind() == XmlPart::CData)) taken = false;
   }
-  return HtmlToText(collected);
+  std::string text = HtmlToText(collected);
+  if (taken) scanner.SwapText(collected);
+  return text;
 }
 
 void SkipElement(XmlScanner& scanner, std::string_view name) {
@@ -207,11 +220,11 @@ bool ParseRssBlock(XmlScanner& scanner, Record& record, std::string_view end_nam
   }
 }
 
+// The item is read in its place at the end of the list, so its texts are
+// never moved; one left open at the end of the text is taken off again.
 void ParseRssItem(XmlScanner& scanner, TRss& channel) {
-  TItem item;
-  if (ParseRssBlock<TItem>(scanner, item, "item", kItemRules, true)) {
-    AppendItem(channel, std::move(item));
-  }
+  TItem& item = channel.Items.emplace_back();
+  if (!ParseRssBlock<TItem>(scanner, item, "item", kItemRules, true)) channel.Items.pop_back();
 }
 
 void ParseRssImage(XmlScanner& scanner, TRss& channel) {
@@ -219,6 +232,13 @@ void ParseRssImage(XmlScanner& scanner, TRss& channel) {
 }
 
 }  // namespace
+
+void ReserveItems(const XmlScanner& scanner, TRss& channel, std::string_view end_tag) {
+  // Every item kept ends with this end tag; the count is a hint and is bounded
+  // by what a small item takes, so a text of bare end tags cannot make it huge.
+  constexpr size_t kSmallestItem = 32;
+  channel.Items.reserve(scanner.CountAhead(end_tag, scanner.Size() / kSmallestItem));
+}
 
 void ReportFeedFault(std::string_view key, std::string_view name) {
   std::string line = MessageText(key);
@@ -247,6 +267,7 @@ FeedKind DetectFeedKind(XmlScanner& scanner) {
 bool ParseRssChannel(XmlScanner& scanner, TRss& channel) {
   ClearChannel(channel);
   FeedFault = false;
+  ReserveItems(scanner, channel, "</item");
   while (scanner.Next()) {
     while (scanner.Kind() == XmlPart::Comment && scanner.Next()) {
     }

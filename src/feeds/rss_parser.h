@@ -25,6 +25,10 @@ void ReportFeedFault(std::string_view key, std::string_view name);
 using FaultLineSink = void (*)(std::string_view line);
 void SetFaultLineSink(FaultLineSink sink);
 
+// Makes room in the channel's item list for the items whose end tags lie
+// ahead in the text, so the list is not moved while it fills.
+void ReserveItems(const XmlScanner& scanner, TRss& channel, std::string_view end_tag);
+
 // Reads from the start of the text. RSS leaves the scanner at the "channel"
 // start tag, Atom at the "feed" start tag.
 FeedKind DetectFeedKind(XmlScanner& scanner);

@@ -383,25 +383,19 @@ bool XmlScanner::ScanMarkup() {
   while (name_end < end_ && !IsSpace(*name_end) && *name_end != '/' && *name_end != '>') ++name_end;
   // The tag ends at the first ">" outside a quoted attribute value; a quote
   // opens a value only after "=", so a stray apostrophe cannot swallow the text.
+  // Tags are short: one walk finds the ">" and the quotes on the way, and
+  // only a quoted value is searched for its end.
   const char* q = name_end;
-  for (;;) {
-    const char* close = static_cast<const char*>(std::memchr(q, '>', end_ - q));
-    if (!close) return false;
-    const char* double_quote = static_cast<const char*>(std::memchr(q, '"', close - q));
-    const char* single_quote = static_cast<const char*>(
-        std::memchr(q, '\'', (double_quote ? double_quote : close) - q));
-    const char* quote = single_quote ? single_quote : double_quote;
-    if (!quote) {
-      q = close;
-      break;
-    }
-    const char* before = quote;
+  for (;; ++q) {
+    if (q >= end_) return false;
+    char c = *q;
+    if (c == '>') break;
+    if (c != '"' && c != '\'') continue;
+    const char* before = q;
     while (before > name_end && IsSpace(before[-1])) --before;
-    q = quote + 1;
     if (before > name_end && before[-1] == '=') {
-      q = static_cast<const char*>(std::memchr(q, *quote, end_ - q));
+      q = static_cast<const char*>(std::memchr(q + 1, c, end_ - q - 1));
       if (!q) return false;
-      ++q;
     }
   }
   bool empty = q > name_end && q[-1] == '/';
@@ -410,6 +404,18 @@ bool XmlScanner::ScanMarkup() {
   kind_ = empty ? XmlPart::EmptyTag : XmlPart::StartTag;
   pos_ = q + 1;
   return true;
+}
+
+size_t XmlScanner::CountAhead(std::string_view what, size_t limit) const {
+  size_t count = 0;
+  if (what.empty() || !pos_) return 0;
+  const char* p = pos_;
+  while (count < limit && p < end_ &&
+         (p = static_cast<const char*>(memmem(p, end_ - p, what.data(), what.size())))) {
+    ++count;
+    p += what.size();
+  }
+  return count;
 }
 
 std::string XmlScanner::Attribute(std::string_view name) const {

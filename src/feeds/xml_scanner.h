@@ -42,8 +42,17 @@ class XmlScanner {
   std::string_view Name() const { return name_; }
   // The text of the last text or CDATA part; tags leave it unchanged.
   const std::string& Text() const { return text_; }
+  // Exchanges the text of the last part with `other`, so a reader can take a
+  // text over without a copy (and give it back).
+  void SwapText(std::string& other) { text_.swap(other); }
   // An attribute of the last tag, by exact name; empty when the tag has none.
   std::string Attribute(std::string_view name) const;
+
+  // How many times `what` occurs in the text after the current part, at most
+  // `limit`: a cheap count for sizing a list before reading it.
+  size_t CountAhead(std::string_view what, size_t limit) const;
+  // The length of the text held (up to its first zero byte).
+  size_t Size() const { return document_.size(); }
 
  private:
   bool ScanMarkup();

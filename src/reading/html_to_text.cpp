@@ -7,7 +7,9 @@
 #include "reading/html_to_text.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -127,6 +129,26 @@ constexpr std::array<bool, 256> kSpecial = [] {
   return table;
 }();
 
+// Eight bytes at a time: false only when none of them is special. A control
+// character other than line feed and carriage return may answer true; the
+// caller then steps over it one byte at a time.
+static_assert(std::endian::native == std::endian::little, "eight-byte steps read the first byte lowest");
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+constexpr uint64_t AnyBelow(uint64_t w, uint8_t n) { return (w - kOnes * n) & ~w & kHighBits; }
+constexpr uint64_t BytesEqual(uint64_t w, uint8_t b) {
+  uint64_t x = w ^ (kOnes * b);
+  return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
+}
+
+bool MaySpecial(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  // "<" and ">" differ only in bit 1: one comparison finds both.
+  return (AnyBelow(w, '\r' + 1) | BytesEqual(w, '&') | BytesEqual(w | 0x0202020202020202u, '>')) != 0;
+}
+
 struct State {
   std::string out;
   std::array<char, kTagLimit> tag_text;
@@ -169,7 +191,11 @@ std::string HtmlToText(std::string_view text) {
   while (p < e) {
     if (!s.in_tag && !s.in_script) {
       const char* run = p;
-      while (p < e && !kSpecial[static_cast<uint8_t>(*p)]) ++p;
+      for (;;) {
+        while (e - p >= 8 && !MaySpecial(p)) p += 8;
+        if (p >= e || kSpecial[static_cast<uint8_t>(*p)]) break;
+        ++p;
+      }
       s.out.append(run, p - run);
       if (p >= e) break;
     }

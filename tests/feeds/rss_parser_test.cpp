@@ -204,6 +204,17 @@ TEST(RssParserTest, Items) {
        EXPECT_EQ(c.Items.at(0).Enclosure, "");
        EXPECT_EQ(c.Items.at(0).Title, "x");
      }},
+    {"a description in parts is joined, an empty CDATA first adding nothing",
+     "<item><description>um <![CDATA[<b>dois</b>]]> tres</description><title>a</title></item>"
+     "<item><description><![CDATA[]]>so</description><title>b</title></item>",
+     {},
+     [](const TRss& c) {
+       ASSERT_EQ(c.Items.size(), 2u);
+       EXPECT_EQ(c.Items[0].Description, "um dois tres");
+       EXPECT_EQ(c.Items[0].Title, "a");
+       EXPECT_EQ(c.Items[1].Description, "so");
+       EXPECT_EQ(c.Items[1].Title, "b");
+     }},
     {"item values cut to 255", "<item><title>" + std::string(300, 'x') + "</title></item>", {},
      [](const TRss& c) { EXPECT_EQ(c.Items.at(0).Title, std::string(255, 'x')); }},
   });

@@ -147,6 +147,17 @@ TEST(XmlScannerTest, NameAndTextOutliveTheirParts) {
   EXPECT_EQ(seen_utf8, expected);
 }
 
+TEST(XmlScannerTest, CountAheadCountsFromTheCurrentPartUpToItsLimit) {
+  XmlScanner scanner;
+  scanner.Load("<a></i></i><b/></i></i>");
+  EXPECT_EQ(scanner.CountAhead("</i", 10), 4u);
+  scanner.Next();
+  scanner.Next();
+  EXPECT_EQ(scanner.CountAhead("</i", 10), 3u);
+  EXPECT_EQ(scanner.CountAhead("</i", 2), 2u);
+  EXPECT_EQ(scanner.CountAhead("</x", 10), 0u);
+}
+
 TEST(XmlScannerTest, TheEndLeavesTheLastPartCurrent) {
   XmlScanner scanner;
   scanner.Load("<a>x</a>");
