@@ -8,12 +8,11 @@
 //   bench_feed --load FILE copy|move     one load of a feed file, for /usr/bin/time -v:
 //                                        the body copied into the scanner, or handed over
 //
-// Building the channel touches several megabytes of fresh memory on each
-// load, and glibc hands freed memory back to the system between iterations,
-// so on a virtual machine the first-touch page faults can outweigh the
-// parsing. Run with
+// The item list is sized before it fills, so a load touches little fresh
+// memory; running with
 //   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=268435456
-// to measure the work itself, and without it to see the faults as well.
+// (glibc keeping freed memory) should now give about the same figures as the
+// default allocator.
 #include <benchmark/benchmark.h>
 #include <libxml/xmlreader.h>
 
