@@ -113,17 +113,12 @@ constexpr Entity kEntities[] = {
 char* PutReference(const char*& p, const char* e, char* out) {
   const char* q = p + 1;
   if (q < e && *q == '#') {
-    ++q;
-    bool hex = q < e && (*q == 'x' || *q == 'X');
-    if (hex) ++q;
-    const char* digits = q;
-    uint32_t value = 0;
-    for (int d; q < e && (d = DigitValue(*q, hex)) >= 0; ++q) {
-      if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + d;
-    }
-    if (q > digits && q < e && *q == ';') {
-      p = q + 1;
-      return PutCodePoint(out, value);
+    const char* end;
+    int character = NumericReference(q + 1, e, end);
+    if (character >= 0) {
+      p = end;
+      *out = static_cast<char>(character);
+      return out + 1;
     }
   } else {
     const char* name = q;
@@ -459,6 +454,21 @@ bool XmlScanner::FindAttribute(std::string_view name, std::string_view region,
     }
   }
   return false;
+}
+
+int NumericReference(const char* p, const char* e, const char*& end) {
+  bool hex = p < e && (*p == 'x' || *p == 'X');
+  if (hex) ++p;
+  const char* digits = p;
+  uint32_t value = 0;
+  for (int d; p < e && (d = DigitValue(*p, hex)) >= 0; ++p) {
+    if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + d;
+  }
+  if (p == digits || p >= e || *p != ';') return -1;
+  end = p + 1;
+  char character;
+  PutCodePoint(&character, value);
+  return static_cast<uint8_t>(character);
 }
 
 }  // namespace parlume

@@ -71,4 +71,9 @@ class XmlScanner {
   std::string scratch_;  // the next text is built here, so a text of blanks alone leaves text_ as it was
 };
 
+// A numeric character reference, p standing after its "&#": the Windows-1252
+// character it gives ("¿" where there is none), with `end` set past its ";";
+// -1 when the text there is no numeric reference. HTML to text reads them alike.
+int NumericReference(const char* p, const char* e, const char*& end);
+
 }  // namespace parlume

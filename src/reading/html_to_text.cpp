@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "feeds/xml_scanner.h"
 #include "platform/platform.h"
 
 namespace parlume {
@@ -18,7 +19,6 @@ namespace parlume {
 namespace {
 
 constexpr size_t kTagLimit = 255;
-constexpr char kMissing = '\xBF';  // inverted question mark
 constexpr std::string_view kLineBreak = "\r\n";
 
 struct EntityRow {
@@ -68,12 +68,6 @@ bool IsAlphanumeric(char c) {
   return (lower >= 'a' && lower <= 'z') || (c >= '0' && c <= '9');
 }
 
-int DigitValue(char c, bool hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  uint8_t lower = static_cast<uint8_t>(c) | 0x20;
-  return (hex && lower >= 'a' && lower <= 'f') ? lower - 'a' + 10 : -1;
-}
-
 // The reference at p (its "&"); returns the position after it. A reference is
 // a name of letters and digits, or "#" and a decimal or "x" and a hexadecimal
 // number, ended by ";". A named one not in the table vanishes; text that is
@@ -81,18 +75,11 @@ int DigitValue(char c, bool hex) {
 const char* AppendReference(const char* p, const char* e, std::string& out) {
   const char* q = p + 1;
   if (q < e && *q == '#') {
-    ++q;
-    bool hex = q < e && (*q == 'x' || *q == 'X');
-    if (hex) ++q;
-    const char* digits = q;
-    uint32_t value = 0;
-    for (int d; q < e && (d = DigitValue(*q, hex)) >= 0; ++q) {
-      if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + d;
-    }
-    if (q > digits && q < e && *q == ';') {
-      int code = (value == 0 || value > 0x10FFFF) ? -1 : korale::UnicodeToCp1252(value);
-      out += code < 0 ? kMissing : static_cast<char>(code);
-      return q + 1;
+    const char* end;
+    int character = NumericReference(q + 1, e, end);
+    if (character >= 0) {
+      out += static_cast<char>(character);
+      return end;
     }
   } else {
     constexpr ptrdiff_t kLongestName = 32;
