@@ -9,6 +9,8 @@ packages=(
   # libraries the program links
   libssl-dev libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
   libespeak-ng-dev espeak-ng-data espeak-ng libspeechd-dev
+  # the desktop's speech service, for the external engines of SERVFALA types 5 and 54
+  speech-dispatcher speech-dispatcher-espeak-ng
   # fonts for the window view, the talking browser, desktop handlers
   fonts-dejavu-core lynx xdg-utils
   # test and measurement tools: terminal and window views, certificates,
