@@ -14,6 +14,11 @@
 
 extern char** environ;
 
+// Read by LeakSanitizer in sanitizer builds: leaks inside libraries the program
+// links, not in its own code. libspeechd keeps a few bytes of glib memory after
+// a failed connection.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+
 namespace testing_support {
 
 namespace {
