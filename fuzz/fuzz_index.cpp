@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/startup.h"
 #include "index/changes_import.h"
 #include "index/channel_index.h"
 #include "platform/platform.h"

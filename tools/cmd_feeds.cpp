@@ -11,7 +11,7 @@
 #include "feeds/feed_model.h"
 #include "feeds/feed_parse.h"
 #include "platform/platform.h"
-#include "reading/html_to_text.h"
+#include "text/html_to_text.h"
 #include "tools/commands.h"
 
 namespace {

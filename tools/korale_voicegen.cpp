@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
+#include "catalogue/messages.h"
 #include "console/wave_player.h"
 #include "platform/platform.h"
 

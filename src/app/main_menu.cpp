@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/messages.h"
+#include "catalogue/messages.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/menu.h"

@@ -2,16 +2,15 @@
 // greeting and version before the network check, the index path last.
 #include "app/startup.h"
 
-#include "app/messages.h"
+#include "catalogue/messages.h"
 #include "console/console.h"
 #include "console/settings.h"
 #include "console/speech.h"
+#include "index/channel_index.h"
 #include "net/sockets.h"
 #include "platform/platform.h"
 
 namespace parlume {
-
-std::string indexFilePath;
 
 namespace {
 
@@ -40,7 +39,7 @@ void StartUp() {
     korale::EndSpeech();
     korale::ProgramExit(0);
   }
-  indexFilePath = SettingOr("DIRINDICE", korale::UserDirectory() + "/parlume.ini");
+  SetIndexFilePath(SettingOr("DIRINDICE", korale::UserDirectory() + "/parlume.ini"));
 }
 
 void ShutDown() {

@@ -3,7 +3,7 @@
 // anyway, after the keys typed while it loaded are thrown away.
 #include "feeds/feed_loader.h"
 
-#include "app/messages.h"
+#include "catalogue/messages.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/speech.h"

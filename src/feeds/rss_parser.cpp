@@ -8,9 +8,9 @@
 #include <charconv>
 #include <span>
 
-#include "app/messages.h"
+#include "catalogue/messages.h"
 #include "console/console.h"
-#include "reading/html_to_text.h"
+#include "text/html_to_text.h"
 
 namespace parlume {
 

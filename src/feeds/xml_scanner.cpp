@@ -8,11 +8,12 @@
 #include "feeds/xml_scanner.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/platform.h"
+#include "text/byte_words.h"
+#include "text/numeric_reference.h"
 
 namespace parlume {
 
@@ -92,13 +93,6 @@ char* PutUtf8Sequence(const char*& p, const char* e, char* out) {
   return PutCodePoint(out, c < smallest ? 0 : c);
 }
 
-int DigitValue(char ch, bool hex) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (!hex) return -1;
-  uint8_t lower = static_cast<uint8_t>(ch) | 0x20;
-  return (lower >= 'a' && lower <= 'f') ? lower - 'a' + 10 : -1;
-}
-
 struct Entity {
   std::string_view name;
   char character;
@@ -143,22 +137,9 @@ char* PutReference(const char*& p, const char* e, char* out) {
 
 enum class Spaces { Collapse, Blank };
 
-// Eight bytes at a time: most of a feed's text is plain ASCII words with one
-// blank between them, which is copied as it stands.
-static_assert(std::endian::native == std::endian::little, "eight-byte steps read the first byte lowest");
-constexpr uint64_t kOnes = 0x0101010101010101u;
-constexpr uint64_t kHighBits = 0x8080808080808080u;
-
-// Some byte of w is below n (n at most 128).
-constexpr uint64_t AnyBelow(uint64_t w, uint8_t n) { return (w - kOnes * n) & ~w & kHighBits; }
-// The high bit of each byte of w that equals b, and of no other.
-constexpr uint64_t BytesEqual(uint64_t w, uint8_t b) {
-  uint64_t x = w ^ (kOnes * b);
-  return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
-}
-
 // Whether the eight bytes at p can be copied as they are, `o` being where they
-// would go and `first` the start of the text.
+// would go and `first` the start of the text: most of a feed's text is plain
+// ASCII words with one blank between them, which is copied as it stands.
 bool Plain(const char* p, const char* e, uint8_t special, Spaces spaces, const char* o,
            const char* first) {
   uint64_t w;
@@ -456,19 +437,5 @@ bool XmlScanner::FindAttribute(std::string_view name, std::string_view region,
   return false;
 }
 
-int NumericReference(const char* p, const char* e, const char*& end) {
-  bool hex = p < e && (*p == 'x' || *p == 'X');
-  if (hex) ++p;
-  const char* digits = p;
-  uint32_t value = 0;
-  for (int d; p < e && (d = DigitValue(*p, hex)) >= 0; ++p) {
-    if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + d;
-  }
-  if (p == digits || p >= e || *p != ';') return -1;
-  end = p + 1;
-  char character;
-  PutCodePoint(&character, value);
-  return static_cast<uint8_t>(character);
-}
 
 }  // namespace parlume

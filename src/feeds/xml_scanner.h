@@ -56,7 +56,6 @@ class XmlScanner {
 
  private:
   bool ScanMarkup();
-  void ScanText(const char* end);
   bool FindAttribute(std::string_view name, std::string_view region, std::string& value) const;
 
   std::string document_;
@@ -70,10 +69,5 @@ class XmlScanner {
   std::string text_;
   std::string scratch_;  // the next text is built here, so a text of blanks alone leaves text_ as it was
 };
-
-// A numeric character reference, p standing after its "&#": the Windows-1252
-// character it gives ("¿" where there is none), with `end` set past its ";";
-// -1 when the text there is no numeric reference. HTML to text reads them alike.
-int NumericReference(const char* p, const char* e, const char*& end);
 
 }  // namespace parlume

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/messages.h"
+#include "catalogue/messages.h"
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keyboard.h"

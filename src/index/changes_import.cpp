@@ -10,7 +10,7 @@
 #include <fstream>
 #include <optional>
 
-#include "app/messages.h"
+#include "catalogue/messages.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/speech.h"

@@ -4,13 +4,16 @@
 // Every change replaces the file atomically.
 #include "index/channel_index.h"
 
-#include "app/messages.h"
-#include "app/startup.h"
+#include "catalogue/messages.h"
 #include "console/console.h"
 #include "console/menu.h"
 #include "platform/platform.h"
 
 namespace parlume {
+
+std::string indexFilePath;
+
+void SetIndexFilePath(const std::string& path) { indexFilePath = path; }
 
 namespace {
 

@@ -7,6 +7,10 @@
 
 namespace parlume {
 
+// Where the index lives; fixed once at start-up through SetIndexFilePath.
+extern std::string indexFilePath;
+void SetIndexFilePath(const std::string& path);
+
 // Category names in file order, within the 1,000-byte room of the reading.
 std::vector<std::string> ListCategories();
 // Channel names of a category in file order, within 8,000 bytes; empty when the

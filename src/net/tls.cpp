@@ -104,8 +104,6 @@ void LoadTrustedAuthorities(SSL_CTX* ctx) {
 // not a record still on its way.
 bool ReceiveTimedOut() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
-}  // namespace
-
 bool TlsInit() {
   if (initialised) return true;
   OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
@@ -116,16 +114,6 @@ bool TlsInit() {
   }
   initialised = true;
   return true;
-}
-
-int OpenSecureConnection(const std::string& host, uint16_t port) {
-  TlsInit();
-  int handle = OpenConnection(host, port);
-  if (handle > 0 && !TlsConnect(handle, host)) {
-    close(handle);
-    return -1;
-  }
-  return handle;
 }
 
 bool TlsConnect(int handle, const std::string& host) {
@@ -164,21 +152,6 @@ bool TlsConnect(int handle, const std::string& host) {
   active = false;
   return false;
 }
-
-void TlsClose() {
-  if (session) {
-    // The socket may already be closed and its number reused elsewhere: end
-    // the session without writing anything to it.
-    SSL_set_quiet_shutdown(session.get(), 1);
-    SSL_shutdown(session.get());
-    session.reset();
-  }
-  ERR_clear_error();
-  tlsSocket = 0;
-  active = false;
-}
-
-bool TlsCarries(int handle) { return session && tlsSocket == handle; }
 
 int TlsRead(void* buffer, int size) {
   for (;;) {
@@ -232,6 +205,33 @@ int TlsWrite(const void* data, int length) {
     }
   }
 }
+
+}  // namespace
+
+int OpenSecureConnection(const std::string& host, uint16_t port) {
+  TlsInit();
+  int handle = OpenConnection(host, port);
+  if (handle > 0 && !TlsConnect(handle, host)) {
+    close(handle);
+    return -1;
+  }
+  return handle;
+}
+
+void TlsClose() {
+  if (session) {
+    // The socket may already be closed and its number reused elsewhere: end
+    // the session without writing anything to it.
+    SSL_set_quiet_shutdown(session.get(), 1);
+    SSL_shutdown(session.get());
+    session.reset();
+  }
+  ERR_clear_error();
+  tlsSocket = 0;
+  active = false;
+}
+
+bool TlsCarries(int handle) { return session && tlsSocket == handle; }
 
 bool TlsPending() { return active && SSL_pending(session.get()) != 0; }
 

@@ -27,7 +27,6 @@ constexpr int VK_SEPARATOR = 108;
 constexpr int VK_SUBTRACT = 109;
 constexpr int VK_DECIMAL = 110;
 constexpr int VK_DIVIDE = 111;
-constexpr int VK_F13 = 124;
 constexpr int VK_NUMLOCK = 144;
 constexpr int VK_SCROLL = 145;
 

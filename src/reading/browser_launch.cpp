@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/messages.h"
+#include "catalogue/messages.h"
 #include "console/console.h"
 #include "console/settings.h"
 #include "console/speech.h"

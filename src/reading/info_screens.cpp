@@ -2,13 +2,13 @@
 // types into the form never reaches the feed model.
 #include "reading/info_screens.h"
 
-#include "app/messages.h"
+#include "catalogue/messages.h"
 #include "console/console.h"
 #include "console/form.h"
 #include "console/keyboard.h"
 #include "console/speech.h"
 #include "platform/platform.h"
-#include "reading/html_to_text.h"
+#include "text/html_to_text.h"
 
 namespace parlume {
 

@@ -4,6 +4,7 @@
 #include "app/main_menu.h"
 
 #include "app/startup.h"
+#include "index/channel_index.h"
 #include "console/console.h"
 #include "console/speech.h"
 #include "test_support.h"

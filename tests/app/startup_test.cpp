@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "index/channel_index.h"
 
 #include "console/console.h"
 #include "platform/platform.h"

@@ -10,7 +10,7 @@
 #include <csignal>
 #include <functional>
 
-#include "app/startup.h"
+#include "index/channel_index.h"
 #include "console/console.h"
 #include "console/speech.h"
 #include "index/changes_import.h"

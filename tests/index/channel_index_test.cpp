@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/startup.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/startup.h"
+#include "index/channel_index.h"
 #include "test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "reading/html_to_text.h"
+#include "text/html_to_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/messages.h"
+#include "catalogue/messages.h"
 
 #include "console/console.h"
 #include "console/speech.h"

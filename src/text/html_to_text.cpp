@@ -4,15 +4,15 @@
 // characters of it. References are read from the entity table, where rows 31
 // on match in any case, and from numbers; an ampersand that begins no
 // reference stays as it is ("AT&T").
-#include "reading/html_to_text.h"
+#include "text/html_to_text.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "feeds/xml_scanner.h"
 #include "platform/platform.h"
+#include "text/byte_words.h"
+#include "text/numeric_reference.h"
 
 namespace parlume {
 
@@ -119,16 +119,6 @@ constexpr std::array<bool, 256> kSpecial = [] {
 // Eight bytes at a time: false only when none of them is special. A control
 // character other than line feed and carriage return may answer true; the
 // caller then steps over it one byte at a time.
-static_assert(std::endian::native == std::endian::little, "eight-byte steps read the first byte lowest");
-constexpr uint64_t kOnes = 0x0101010101010101u;
-constexpr uint64_t kHighBits = 0x8080808080808080u;
-
-constexpr uint64_t AnyBelow(uint64_t w, uint8_t n) { return (w - kOnes * n) & ~w & kHighBits; }
-constexpr uint64_t BytesEqual(uint64_t w, uint8_t b) {
-  uint64_t x = w ^ (kOnes * b);
-  return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
-}
-
 bool MaySpecial(const char* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);

@@ -1,6 +1,6 @@
 // The message catalogue. The table is written in UTF-8 for the reader and
 // turned into the program's Windows-1252 once, at the first lookup.
-#include "app/messages.h"
+#include "catalogue/messages.h"
 
 #include <algorithm>
 #include <map>
