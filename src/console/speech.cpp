@@ -143,6 +143,22 @@ void SayPhrase(std::string_view phrase) {
   }
 }
 
+constexpr unsigned char kMasculineOrdinal = 186;  // º
+constexpr unsigned char kFeminineOrdinal = 170;   // ª
+
+// "1º", "2ª" and the Portuguese "1.º" make a number an ordinal: the length of
+// the sign after the `n` digits of `text`, 0 when there is none.
+size_t OrdinalSignLength(const std::string& text, size_t n) {
+  auto ordinal = [&](size_t at) {
+    if (at >= text.size()) return false;
+    unsigned char c = text[at];
+    return c == kMasculineOrdinal || c == kFeminineOrdinal;
+  };
+  if (ordinal(n)) return 1;
+  if (n < text.size() && text[n] == '.' && ordinal(n + 1)) return 2;
+  return 0;
+}
+
 bool IsWww(std::string_view piece) {
   while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
   return UpperCaseLatin1(piece) == "WWW";
@@ -168,8 +184,16 @@ void SpeakPieces(std::string text) {
       size_t n = 0;
       while (n < text.size() && (IsDigit(text[n]) || text[n] == '-')) ++n;
       std::string number = text.substr(0, n);
-      if (number.find('-') != std::string::npos || n >= 7) SpellText(number);
-      else SayWords(NumberWords(static_cast<uint32_t>(std::stoul(number))), false);
+      size_t sign = OrdinalSignLength(text, n);
+      if (number.find('-') != std::string::npos || n >= 7) {
+        SpellText(number);
+      } else if (sign > 0) {
+        bool feminine = static_cast<unsigned char>(text[n + sign - 1]) == kFeminineOrdinal;
+        SayPhrase(OrdinalWords(static_cast<uint32_t>(std::stoul(number)), feminine) + " ");
+        n += sign;
+      } else {
+        SayWords(NumberWords(static_cast<uint32_t>(std::stoul(number))), false);
+      }
       text.erase(0, n);
     } else if (IsPhraseCharacter(first)) {
       size_t n = 0;

@@ -89,10 +89,20 @@ TEST_F(SpeechTest, TextIsReadPieceByPiece) {
     {"ftp://x", {"char 58", "char 47", "char 47"}, {"ftp", "x "}},
     {"a - b", {"char 45"}, {"a ", " b "}},
     {"(sim)", {"char 40", "char 41"}, {"sim", " "}},
+    // An ordinal sign makes the number an ordinal, read by the synthesizer.
+    {"1º turno", {}, {"primeiro ", " turno "}},
+    {"2ª feira", {}, {"segunda ", " feira "}},
+    {"1.º de", {}, {"primeiro ", " de "}},
+    {"21ª", {}, {"vigésima primeira ", " "}},
+    {"2000º", {}, {"dois milésimo ", " "}},
+    {"123º", {}, {"centésimo vigésimo terceiro ", " "}},
+    {"1234567º", {"char 49", "char 50", "char 51", "char 52", "char 53", "char 54", "char 55"}, {"º "}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(HeardWhileSpeaking(c.text), c.heard) << c.text;
-    EXPECT_EQ(phrases, c.phrases) << c.text;
+    Lines said;
+    for (const std::string& p : phrases) said.push_back(Cp1252ToUtf8(p));
+    EXPECT_EQ(said, c.phrases) << c.text;
   }
 }
 
