@@ -235,6 +235,25 @@ void SpeakPieces(std::string text) {
   }
 }
 
+// Said once when the speech service stops answering and the built-in voice
+// takes over; it has no punctuation, which would be named.
+constexpr const char* kServiceLostNotice = "O serviço de fala não responde e a voz interna assume";
+bool serviceLostNoticeGiven = false;
+
+void SayServiceLostNotice() {
+  if (serviceLostNoticeGiven) return;
+  serviceLostNoticeGiven = true;
+  Speak(Utf8ToCp1252(kServiceLostNotice));
+}
+
+// The external engine stopped answering: the built-in voice reads from now on.
+void FallBackToBuiltInVoice() {
+  engineActive = false;
+  utterancePending = false;
+  FinishEngine();
+  SayServiceLostNotice();
+}
+
 void FailToStart(int code, const std::string& database) {
   Write(Utf8ToCp1252("Erro de inicialização: ") + std::to_string(code));
   WriteLine();
@@ -281,6 +300,7 @@ void StartSpeech(int speed, const std::string& sound_directory) {
       WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
       ConsolePumpAll();
     }
+    if (EngineFailed()) FallBackToBuiltInVoice();
   }
 }
 
@@ -327,7 +347,12 @@ bool SpeechBusy() {
     return false;
   }
   bool wave = WaveBusy();
-  return wave || (engineActive && EngineSpeaking());
+  if (engineActive && EngineSpeaking()) return true;
+  if (engineActive && EngineFailed()) {
+    FallBackToBuiltInVoice();
+    return WaveBusy();
+  }
+  return wave;
 }
 
 void WaitPendingSpeech() {

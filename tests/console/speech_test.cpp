@@ -1,5 +1,9 @@
 #include "console/speech.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -255,6 +259,34 @@ TEST_F(SpeechTest, EnginesThatCannotStartLeaveTheBuiltInSynthesizerReading) {
     Speak("Bom dia");
     EXPECT_EQ(phrases, Lines{"Bom dia "}) << type;
   }
+}
+
+// A speech service that takes the connection and never answers must not hold
+// the program: after about a second the built-in voice reads, and says so once.
+TEST_F(SpeechTest, SpeechServiceThatNeverAnswersGivesWayToTheBuiltInVoice) {
+  std::string path = Root() + "/speechd.sock";
+  int silent = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  setenv("SPEECHD_ADDRESS", ("unix_socket:" + path).c_str(), 1);
+  const Lines notice = {"say O serviço de fala não responde e a voz interna assume"};
+  for (const Lines& heard_at_start : {notice, Lines{}}) {  // the notice is given once
+    WriteSettings("[TRADUTOR]\nSAPI=S\nDIRLETRAS=" + letters_ + "\n[SERVFALA]\nTIPOSAPI=5\n");
+    EndSpeech();
+    TakeTrace();
+    StartSpeech(3, "");
+    EXPECT_FALSE(SpeechEngineActive());
+    EXPECT_EQ(TakeTrace(), heard_at_start);
+    phrases.clear();
+    Speak("Bom dia");
+    EXPECT_EQ(phrases, Lines{"Bom dia "});
+  }
+  unsetenv("SPEECHD_ADDRESS");
+  close(silent);
 }
 
 TEST_F(SpeechTest, CaseFolding) {
