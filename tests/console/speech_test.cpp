@@ -349,6 +349,14 @@ TEST(SpeechCapture, ToolWritesWhatSpeakPlays) {
   EXPECT_GT(LoudStretches(dir + "/say.wav"), 40);
   EXPECT_EQ(testing_support::RunProgram({tool, "say", "", dir + "/empty.wav"}), 0);
   EXPECT_EQ(testing_support::ReadText(dir + "/empty.wav").size(), 44u);
+  // Without the installation data it says so and fails.
+  const char* root = std::getenv("KORALE_ROOT");
+  std::string saved = root ? root : "";
+  setenv("KORALE_ROOT", (dir + "/nowhere").c_str(), 1);
+  EXPECT_NE(testing_support::RunProgram({tool, "say", "Bom dia", dir + "/lost.wav"}), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/lost.wav"));
+  if (root) setenv("KORALE_ROOT", saved.c_str(), 1);
+  else unsetenv("KORALE_ROOT");
   std::filesystem::remove_all(dir);
 }
 
