@@ -235,8 +235,10 @@ void SpeakPieces(std::string text) {
   }
 }
 
-// Said once when the speech service stops answering and the built-in voice
-// takes over; it has no punctuation, which would be named.
+// Said when the speech service stops answering and the built-in voice takes
+// over, once until an engine starts again: a service that keeps failing at
+// each speed change is not announced each time. It has no punctuation, which
+// would be named.
 constexpr const char* kServiceLostNotice = "O serviço de fala não responde e a voz interna assume";
 bool serviceLostNoticeGiven = false;
 
@@ -296,6 +298,8 @@ void StartSpeech(int speed, const std::string& sound_directory) {
     if (type != 4 && rate > 10) rate = 0;
     engineActive = StartEngine(type, voice, rate, pitch);
     engineType = type;
+    // The notice is owed again once an engine has answered.
+    if (engineActive) serviceLostNoticeGiven = false;
     while (engineActive && EngineSpeaking()) {
       WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
       ConsolePumpAll();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "console/key_queue.h"
 #include "console/wave_player.h"
@@ -287,6 +288,63 @@ TEST_F(SpeechTest, SpeechServiceThatNeverAnswersGivesWayToTheBuiltInVoice) {
   }
   unsetenv("SPEECHD_ADDRESS");
   close(silent);
+}
+
+// A speech service that takes every command and never ends a message (its
+// audio cannot open): the message is given up after its expected length and a
+// margin, the built-in voice takes over, and recordings no longer wait.
+TEST_F(SpeechTest, SpeechServiceMessageThatNeverEndsGivesWayToTheBuiltInVoice) {
+  std::string path = Root() + "/speechd.sock";
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  // Answers each line as the service would, and never sends an end notice.
+  std::thread service([listener] {
+    int c = accept(listener, nullptr, nullptr);
+    std::string pending;
+    bool in_text = false;
+    char buffer[512];
+    for (ssize_t got; (got = read(c, buffer, sizeof buffer)) > 0;) {
+      pending.append(buffer, static_cast<size_t>(got));
+      for (size_t end; (end = pending.find("\r\n")) != std::string::npos; pending.erase(0, end + 2)) {
+        std::string line = pending.substr(0, end);
+        std::string reply = "200 OK\r\n";
+        if (in_text) {
+          if (line != ".") continue;
+          in_text = false;
+          reply = "225-1\r\n225 OK MESSAGE QUEUED\r\n";
+        } else if (line == "SPEAK" || line == "speak") {
+          in_text = true;
+          reply = "230 OK RECEIVING DATA\r\n";
+        } else if (line.rfind("HISTORY GET CLIENT_ID", 0) == 0) {
+          reply = "245-1\r\n245 OK CLIENT ID SENT\r\n";
+        }
+        if (write(c, reply.data(), reply.size()) < 0) break;
+      }
+    }
+    close(c);
+  });
+  setenv("SPEECHD_ADDRESS", ("unix_socket:" + path).c_str(), 1);
+  WriteSettings("[TRADUTOR]\nSAPI=S\nDIRLETRAS=" + letters_ + "\n[SERVFALA]\nTIPOSAPI=5\n");
+  EndSpeech();
+  StartSpeech(3, "");
+  ASSERT_TRUE(SpeechEngineActive());
+  TakeTrace();
+  phrases.clear();
+  Speak("Bom dia");
+  PlayRecordedSound("_DEL");
+  EXPECT_FALSE(SpeechEngineActive());
+  EXPECT_EQ(TakeTrace(),
+            (Lines{"say Bom dia", "say O serviço de fala não responde e a voz interna assume", "play _DEL"}));
+  EndSpeech();
+  shutdown(listener, SHUT_RDWR);
+  close(listener);
+  service.join();
+  unsetenv("SPEECHD_ADDRESS");
 }
 
 TEST_F(SpeechTest, CaseFolding) {
