@@ -8,8 +8,13 @@ words at once. Two shares are printed: words whose phonemes agree once stress
 and syllable marks are removed, and words whose primary stress falls on the
 same vowel. --show prints the words that disagree, ours then espeak-ng's.
 
+With --news FILE the words are those of the file (bench/news_words.txt: common
+words of news text, "#" lines left out), and the stress compared is the one
+espeak-ng finally gives our phoneme input, read back with -x: what the
+listener hears, including the stress espeak-ng adds where ours has none.
+
     bench/phonemes_vs_espeak.py [--count N] [--seed S] [--tool PATH]
-                                [--words FILE] [--show N]
+                                [--words FILE] [--news FILE] [--show N]
 """
 
 import argparse
@@ -81,20 +86,46 @@ def theirs(words):
     return [line.strip() for line in lines]
 
 
+def heard(inputs):
+    """espeak-ng's reading (-x) of our phoneme input, one word a line."""
+    text = "".join(f"[[{i}]].\n" for i in inputs)
+    out = subprocess.run(["espeak-ng", "-v", "pt-br", "-q", "-x", "--stdin"], input=text,
+                         capture_output=True, text=True)
+    lines = out.stdout.splitlines()
+    if len(lines) != len(inputs):
+        lines = [subprocess.run(["espeak-ng", "-v", "pt-br", "-q", "-x", f"[[{i}]]"], capture_output=True,
+                                text=True).stdout.strip() for i in inputs]
+    return [line.strip() for line in lines]
+
+
+def read_news(path):
+    words = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if not line.startswith("#"):
+                words += [w for w in line.split() if w not in words]
+    return words
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--count", type=int, default=1000)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--tool", default=os.path.join(HERE, "..", "build", "bin", "parlume-tool"))
     parser.add_argument("--words", default="/usr/share/dict/brazilian")
+    parser.add_argument("--news", help="compare the stress heard for the words of this file")
     parser.add_argument("--show", type=int, default=0, help="print this many disagreements")
     args = parser.parse_args()
 
-    # Words of letters only: one word of the list is one word for both readers.
-    with open(args.words, encoding="utf-8") as f:
-        words = sorted({w.strip() for w in f if w.strip().isalpha()})
-    sample = random.Random(args.seed).sample(words, min(args.count, len(words)))
-    results = zip(sample, ours(args.tool, sample), theirs(sample))
+    if args.news:
+        sample = read_news(args.news)
+        results = zip(sample, heard(ours(args.tool, sample)), theirs(sample))
+    else:
+        # Words of letters only: one word of the list is one word for both readers.
+        with open(args.words, encoding="utf-8") as f:
+            words = sorted({w.strip() for w in f if w.strip().isalpha()})
+        sample = random.Random(args.seed).sample(words, min(args.count, len(words)))
+        results = zip(sample, ours(args.tool, sample), theirs(sample))
 
     same = same_stress = 0
     shown = 0
@@ -103,7 +134,7 @@ def main():
         stress = stressed_nucleus(a) == stressed_nucleus(b) and stressed_nucleus(b) is not None
         same += agree
         same_stress += stress
-        if not agree and shown < args.show:
+        if (not stress if args.news else not agree) and shown < args.show:
             flag = "" if stress else "\tSTRESS"
             print(f"{word}\t{a}\t{b}{flag}")
             shown += 1

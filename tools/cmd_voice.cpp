@@ -7,10 +7,12 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/settings.h"
 #include "console/speech.h"
 #include "platform/platform.h"
 #include "tools/commands.h"
 #include "voice/number_reader.h"
+#include "voice/translator.h"
 
 namespace {
 
@@ -23,6 +25,23 @@ void WriteEmptyWave(const std::string& path) {
     std::fwrite(kHeader, 1, sizeof kHeader, out);
     std::fclose(out);
   }
+}
+
+// What `say` needs of the installation, checked before speech starts: speech
+// start would otherwise show its error on a console nobody sees and end the
+// tool as if all went well. Empty when everything is there.
+std::string MissingInstallationData() {
+  std::string difones = korale::ReadUserSetting("TRADUTOR", "DIRDIFONES", "");
+  if (difones.empty()) difones = korale::KoraleRoot() + "/som/difones";
+  if (korale::LoadTranslatorFiles(difones) != 0) {
+    return "cannot read regras.rgr and portug.exc in " + korale::Cp1252ToUtf8(difones);
+  }
+  std::string letters = korale::ReadUserSetting("TRADUTOR", "DIRLETRAS", korale::KoraleRoot() + "/som/letras/");
+  if (!korale::FileExists(letters + (letters.empty() || letters.back() == '/' ? "" : "/") + "_48.wav")) {
+    return "no character sounds in " + korale::Cp1252ToUtf8(letters) + " (is the voice pack built?)";
+  }
+  if (!korale::EspeakVoiceAvailable("pt-br")) return "espeak-ng's pt-br voice cannot be opened";
+  return "";
 }
 
 }  // namespace
@@ -51,6 +70,10 @@ int CommandSay(const Arguments& args) {
   std::remove(out.c_str());
   setenv("KORALE_AUDIO", ("capture:" + out).c_str(), 1);
   setenv("KORALE_VIEW", "headless", 1);
+  if (std::string missing = MissingInstallationData(); !missing.empty()) {
+    std::fprintf(stderr, "parlume-tool: %s\n", missing.c_str());
+    return 1;
+  }
   korale::ConsoleInitialize();
   korale::StartSpeech(0, korale::KoraleRoot() + "/som/parlume");
   korale::Speak(korale::Utf8ToCp1252(args[0]));

@@ -143,6 +143,22 @@ void SayPhrase(std::string_view phrase) {
   }
 }
 
+constexpr unsigned char kMasculineOrdinal = 186;  // º
+constexpr unsigned char kFeminineOrdinal = 170;   // ª
+
+// "1º", "2ª" and the Portuguese "1.º" make a number an ordinal: the length of
+// the sign after the `n` digits of `text`, 0 when there is none.
+size_t OrdinalSignLength(const std::string& text, size_t n) {
+  auto ordinal = [&](size_t at) {
+    if (at >= text.size()) return false;
+    unsigned char c = text[at];
+    return c == kMasculineOrdinal || c == kFeminineOrdinal;
+  };
+  if (ordinal(n)) return 1;
+  if (n < text.size() && text[n] == '.' && ordinal(n + 1)) return 2;
+  return 0;
+}
+
 bool IsWww(std::string_view piece) {
   while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
   return UpperCaseLatin1(piece) == "WWW";
@@ -168,8 +184,16 @@ void SpeakPieces(std::string text) {
       size_t n = 0;
       while (n < text.size() && (IsDigit(text[n]) || text[n] == '-')) ++n;
       std::string number = text.substr(0, n);
-      if (number.find('-') != std::string::npos || n >= 7) SpellText(number);
-      else SayWords(NumberWords(static_cast<uint32_t>(std::stoul(number))), false);
+      size_t sign = OrdinalSignLength(text, n);
+      if (number.find('-') != std::string::npos || n >= 7) {
+        SpellText(number);
+      } else if (sign > 0) {
+        bool feminine = static_cast<unsigned char>(text[n + sign - 1]) == kFeminineOrdinal;
+        SayPhrase(OrdinalWords(static_cast<uint32_t>(std::stoul(number)), feminine) + " ");
+        n += sign;
+      } else {
+        SayWords(NumberWords(static_cast<uint32_t>(std::stoul(number))), false);
+      }
       text.erase(0, n);
     } else if (IsPhraseCharacter(first)) {
       size_t n = 0;
@@ -209,6 +233,27 @@ void SpeakPieces(std::string text) {
       text.erase(0, 1);
     }
   }
+}
+
+// Said when the speech service stops answering and the built-in voice takes
+// over, once until an engine starts again: a service that keeps failing at
+// each speed change is not announced each time. It has no punctuation, which
+// would be named.
+constexpr const char* kServiceLostNotice = "O serviço de fala não responde e a voz interna assume";
+bool serviceLostNoticeGiven = false;
+
+void SayServiceLostNotice() {
+  if (serviceLostNoticeGiven) return;
+  serviceLostNoticeGiven = true;
+  Speak(Utf8ToCp1252(kServiceLostNotice));
+}
+
+// The external engine stopped answering: the built-in voice reads from now on.
+void FallBackToBuiltInVoice() {
+  engineActive = false;
+  utterancePending = false;
+  FinishEngine();
+  SayServiceLostNotice();
 }
 
 void FailToStart(int code, const std::string& database) {
@@ -253,10 +298,13 @@ void StartSpeech(int speed, const std::string& sound_directory) {
     if (type != 4 && rate > 10) rate = 0;
     engineActive = StartEngine(type, voice, rate, pitch);
     engineType = type;
+    // The notice is owed again once an engine has answered.
+    if (engineActive) serviceLostNoticeGiven = false;
     while (engineActive && EngineSpeaking()) {
       WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
       ConsolePumpAll();
     }
+    if (EngineFailed()) FallBackToBuiltInVoice();
   }
 }
 
@@ -303,7 +351,12 @@ bool SpeechBusy() {
     return false;
   }
   bool wave = WaveBusy();
-  return wave || (engineActive && EngineSpeaking());
+  if (engineActive && EngineSpeaking()) return true;
+  if (engineActive && EngineFailed()) {
+    FallBackToBuiltInVoice();
+    return WaveBusy();
+  }
+  return wave;
 }
 
 void WaitPendingSpeech() {

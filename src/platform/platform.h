@@ -284,10 +284,16 @@ bool EspeakSynthesize(const EspeakVoice& voice, std::string_view utf8, bool phon
                       void* context);
 
 // The desktop's speech service (speech-dispatcher). Open answers false when the
-// service cannot be reached. Rate and pitch are -100..100.
+// service cannot be reached or does not answer within about a second. Rate
+// and pitch are -100..100. No call waits on the service without a bound: a
+// message that does not end within its expected length and a margin ends the
+// connection, and Speaking answers false from then on.
 bool SpeechServiceOpen(int voice_type, int rate, int pitch, const std::string& language);
 bool SpeechServiceSay(const std::string& utf8);
 bool SpeechServiceSpeaking();
+// The service was there but stopped answering (at the connection, during a
+// message or when closing), as opposed to absent.
+bool SpeechServiceFailed();
 void SpeechServiceStop();
 void SpeechServiceClose();
 

@@ -1,74 +1,245 @@
 // The desktop's speech service, speech-dispatcher, standing where SAPI 5 is on
 // Windows. It speaks on its own; whether it is still speaking is learnt from
-// its begin, end and cancel notices, which arrive on the library's thread.
+// its end and cancel notices, which arrive on the library's thread.
+//
+// The library's calls wait for the service's answer without a limit, and a
+// service whose audio cannot open, or that stops answering, would hold the
+// program's only thread (and with it the keys) for good. So every call to the
+// library runs on a worker thread of its own, and the program's thread only
+// waits with a bound: about 1 s for the connection, and for each message its
+// expected length plus a margin. Past a bound the service counts as failed,
+// the worker is left to itself (it drops the connection if it ever gets one)
+// and speech output falls back to the built-in voice.
 #include "platform/platform.h"
 
 #include <speech-dispatcher/libspeechd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace korale {
 
 namespace {
 
-SPDConnection* connection = nullptr;
-// The last message handed over, and the last one the service finished.
-std::atomic<size_t> lastSaid{0};
-std::atomic<size_t> lastEnded{0};
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kConnectLimit = std::chrono::milliseconds(1000);
+constexpr auto kCloseLimit = std::chrono::milliseconds(1000);
+// A message may take this much longer than its expected length.
+constexpr auto kMessageMargin = std::chrono::milliseconds(3000);
+// Characters per second at the service's normal rate, on the slow side.
+constexpr double kCharactersPerSecond = 10.0;
+
+// What the worker shares with the program's thread. It is owned jointly, so a
+// worker left behind on a hung service still has it when it wakes up.
+struct Link {
+  std::mutex mutex;
+  std::condition_variable changed;
+  SPDConnection* connection = nullptr;
+  bool opened = false;         // the open call came back
+  bool abandoned = false;      // the program gave up on this worker
+  std::deque<std::string> texts;
+  bool cancel = false;
+  bool closing = false;
+  bool closed = false;
+  bool in_call = false;        // a say or cancel call has not come back
+  bool refused = false;        // the service refused a message
+  size_t last_said = 0;        // message ids of the service
+  size_t last_ended = 0;
+};
+
+std::shared_ptr<Link> link;
+int rateSetting = 0;
+Clock::time_point deadline;
+bool failed = false;
+
+// The library's notices carry no context: they go to the link of the moment.
+std::shared_ptr<Link> noticeLink;
+std::mutex noticeMutex;
 
 void Finished(size_t message, size_t, SPDNotificationType) {
-  lastEnded = message;
+  std::shared_ptr<Link> l;
+  {
+    std::lock_guard<std::mutex> lock(noticeMutex);
+    l = noticeLink;
+  }
+  if (!l) return;
+  {
+    std::lock_guard<std::mutex> lock(l->mutex);
+    l->last_ended = std::max(l->last_ended, message);
+  }
   PostMessage(Message{MessageKind::Wake});
+}
+
+SPDConnection* Connect(int voice_type, int rate, int pitch, const std::string& language) {
+  char* error = nullptr;
+  SPDConnectionAddress* address = spd_get_default_address(&error);
+  free(error);
+  error = nullptr;
+  if (!address) return nullptr;
+  // No autospawn: a desktop without the service answers at once.
+  SPDConnection* c = spd_open2("korale", "speech", nullptr, SPD_MODE_THREADED, address, 0, &error);
+  SPDConnectionAddress__free(address);
+  free(error);
+  if (!c) return nullptr;
+  c->callback_end = Finished;
+  c->callback_cancel = Finished;
+  spd_set_notification_on(c, SPD_END);
+  spd_set_notification_on(c, SPD_CANCEL);
+  spd_set_language(c, language.c_str());
+  spd_set_voice_rate(c, std::clamp(rate, -100, 100));
+  spd_set_voice_pitch(c, std::clamp(pitch, -100, 100));
+  if (voice_type >= SPD_MALE1 && voice_type <= SPD_CHILD_FEMALE) {
+    spd_set_voice_type(c, static_cast<SPDVoiceType>(voice_type));
+  }
+  return c;
+}
+
+void Work(std::shared_ptr<Link> l, int voice_type, int rate, int pitch, std::string language) {
+  SPDConnection* c = Connect(voice_type, rate, pitch, language);
+  std::unique_lock<std::mutex> lock(l->mutex);
+  l->connection = c;
+  l->opened = true;
+  l->changed.notify_all();
+  while (c && !l->abandoned && !l->closing) {
+    l->changed.wait(lock, [&] { return l->abandoned || l->closing || l->cancel || !l->texts.empty(); });
+    if (l->abandoned || l->closing) break;
+    l->in_call = true;
+    if (l->cancel) {
+      l->cancel = false;
+      lock.unlock();
+      spd_cancel(c);
+    } else {
+      std::string text = std::move(l->texts.front());
+      l->texts.pop_front();
+      lock.unlock();
+      int id = spd_say(c, SPD_TEXT, text.c_str());
+      lock.lock();
+      if (id > 0) l->last_said = static_cast<size_t>(id);
+      else l->refused = true;
+      lock.unlock();
+    }
+    lock.lock();
+    l->in_call = false;
+    l->changed.notify_all();
+    PostMessage(Message{MessageKind::Wake});
+  }
+  lock.unlock();
+  if (c) spd_close(c);
+  lock.lock();
+  l->connection = nullptr;
+  l->closed = true;
+  l->changed.notify_all();
+}
+
+// The program's thread lets go of the worker without waiting for it.
+void Abandon() {
+  if (!link) return;
+  {
+    std::lock_guard<std::mutex> lock(link->mutex);
+    link->abandoned = true;
+    link->texts.clear();
+    link->changed.notify_all();
+  }
+  {
+    std::lock_guard<std::mutex> lock(noticeMutex);
+    if (noticeLink == link) noticeLink.reset();
+  }
+  link.reset();
+}
+
+// The expected length of a text at the rate set: SAPI-like rates from -100 to
+// 100 run from three times slower to three times faster.
+Clock::duration ExpectedLength(const std::string& utf8) {
+  double speedup = std::pow(3.0, std::clamp(rateSetting, -100, 100) / 100.0);
+  double seconds = static_cast<double>(utf8.size()) / (kCharactersPerSecond * speedup);
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 }  // namespace
 
 bool SpeechServiceOpen(int voice_type, int rate, int pitch, const std::string& language) {
-  if (connection) return true;
-  char* error = nullptr;
-  SPDConnectionAddress* address = spd_get_default_address(&error);
-  free(error);
-  error = nullptr;
-  if (!address) return false;
-  // No autospawn: a desktop without the service answers at once.
-  connection = spd_open2("korale", "speech", nullptr, SPD_MODE_THREADED, address, 0, &error);
-  SPDConnectionAddress__free(address);
-  free(error);
-  if (!connection) return false;
-  connection->callback_end = Finished;
-  connection->callback_cancel = Finished;
-  spd_set_notification_on(connection, SPD_END);
-  spd_set_notification_on(connection, SPD_CANCEL);
-  spd_set_language(connection, language.c_str());
-  spd_set_voice_rate(connection, std::clamp(rate, -100, 100));
-  spd_set_voice_pitch(connection, std::clamp(pitch, -100, 100));
-  if (voice_type >= SPD_MALE1 && voice_type <= SPD_CHILD_FEMALE) {
-    spd_set_voice_type(connection, static_cast<SPDVoiceType>(voice_type));
+  if (link) return true;
+  failed = false;
+  auto l = std::make_shared<Link>();
+  {
+    std::lock_guard<std::mutex> lock(noticeMutex);
+    noticeLink = l;
   }
-  lastSaid = lastEnded = 0;
+  link = l;
+  rateSetting = rate;
+  std::thread(Work, l, voice_type, rate, pitch, language).detach();
+  std::unique_lock<std::mutex> lock(l->mutex);
+  bool answered = l->changed.wait_for(lock, kConnectLimit, [&] { return l->opened; });
+  bool connected = answered && l->connection;
+  lock.unlock();
+  if (!connected) {
+    // A service that does not answer in time has failed; one that is not
+    // there at all is simply absent.
+    failed = !answered;
+    Abandon();
+    return false;
+  }
   return true;
 }
 
 bool SpeechServiceSay(const std::string& utf8) {
-  if (!connection) return false;
-  int id = spd_say(connection, SPD_TEXT, utf8.c_str());
-  if (id <= 0) return false;
-  lastSaid = static_cast<size_t>(id);
+  if (!link) return false;
+  Clock::time_point now = Clock::now();
+  std::lock_guard<std::mutex> lock(link->mutex);
+  // A message queued behind others may end only after them.
+  bool idle = !link->in_call && link->texts.empty() && link->last_ended >= link->last_said;
+  deadline = (idle ? now : std::max(deadline, now)) + ExpectedLength(utf8);
+  link->texts.push_back(utf8);
+  link->changed.notify_all();
   return true;
 }
 
-bool SpeechServiceSpeaking() { return connection && lastSaid != 0 && lastEnded < lastSaid; }
+bool SpeechServiceSpeaking() {
+  if (!link) return false;
+  bool speaking;
+  bool refused;
+  {
+    std::lock_guard<std::mutex> lock(link->mutex);
+    speaking = link->in_call || !link->texts.empty() || link->last_ended < link->last_said;
+    refused = link->refused;
+  }
+  if (refused || (speaking && Clock::now() > deadline + kMessageMargin)) {
+    failed = true;
+    Abandon();
+    return false;
+  }
+  return speaking;
+}
+
+bool SpeechServiceFailed() { return failed; }
 
 void SpeechServiceStop() {
-  if (connection) spd_cancel(connection);
-  lastEnded = lastSaid.load();
+  if (!link) return;
+  std::lock_guard<std::mutex> lock(link->mutex);
+  link->texts.clear();
+  link->cancel = true;
+  link->last_ended = link->last_said;
+  link->changed.notify_all();
 }
 
 void SpeechServiceClose() {
-  if (!connection) return;
-  spd_close(connection);
-  connection = nullptr;
+  if (!link) return;
+  std::shared_ptr<Link> l = link;
+  std::unique_lock<std::mutex> lock(l->mutex);
+  l->closing = true;
+  l->changed.notify_all();
+  bool closed = l->changed.wait_for(lock, kCloseLimit, [&] { return l->closed; });
+  lock.unlock();
+  if (!closed) failed = true;
+  Abandon();
 }
 
 }  // namespace korale

@@ -195,4 +195,38 @@ void SayCurrentDate() {
   SayDate(today.day, today.month, today.year);
 }
 
+namespace {
+
+// Ordinals by place: units, tens and hundreds, each from 1 to 9.
+const char* const kOrdinalUnits[] = {"primeiro", "segundo", "terceiro", "quarto", "quinto",
+                                     "sexto", "sétimo", "oitavo", "nono"};
+const char* const kOrdinalTens[] = {"décimo", "vigésimo", "trigésimo", "quadragésimo", "quinquagésimo",
+                                    "sexagésimo", "septuagésimo", "octogésimo", "nonagésimo"};
+const char* const kOrdinalHundreds[] = {"centésimo", "ducentésimo", "trecentésimo", "quadringentésimo",
+                                        "quingentésimo", "sexcentésimo", "septingentésimo", "octingentésimo",
+                                        "noningentésimo"};
+
+void AppendOrdinal(std::string& out, const char* word, bool feminine) {
+  if (!out.empty()) out += ' ';
+  out += Utf8ToCp1252(word);
+  if (feminine) out.back() = 'a';
+}
+
+}  // namespace
+
+std::string OrdinalWords(uint32_t n, bool feminine) {
+  std::string out;
+  if (n >= 1000) {
+    // 2000º is "dois milésimo": the thousands counted, then the ordinal.
+    uint32_t thousands = n / 1000;
+    if (thousands > 1) out = NumberWords(thousands);
+    AppendOrdinal(out, "milésimo", feminine);
+    n %= 1000;
+  }
+  if (n >= 100) AppendOrdinal(out, kOrdinalHundreds[n / 100 - 1], feminine);
+  if (n % 100 >= 10) AppendOrdinal(out, kOrdinalTens[n % 100 / 10 - 1], feminine);
+  if (n % 10 > 0) AppendOrdinal(out, kOrdinalUnits[n % 10 - 1], feminine);
+  return out;
+}
+
 }  // namespace korale

@@ -13,6 +13,10 @@ std::string NumberWords(uint32_t n);
 // Joins the recordings of the words into one sound and plays it; feminine
 // says "uma" and "duas" for a last "um" or "dois".
 void SayWords(std::string_view words, bool feminine);
+// The ordinal of a number in Portuguese words (Windows-1252), separated by
+// blanks: "vigésimo primeiro", or "vigésima primeira" when feminine. No
+// recordings exist for them: the built-in synthesizer reads them.
+std::string OrdinalWords(uint32_t n, bool feminine);
 void SayTime(int hours, int minutes);
 void SayDate(int day, int month, int year);
 void SayCurrentTime();

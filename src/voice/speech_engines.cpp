@@ -151,6 +151,8 @@ void EngineStop() {
   }
 }
 
+bool EngineFailed() { return (kind == Kind::Service || kind == Kind::None) && SpeechServiceFailed(); }
+
 void FinishEngine() {
   while (EngineSpeaking()) {
     WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));

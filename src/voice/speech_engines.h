@@ -17,5 +17,8 @@ bool EngineSpeaking();
 void EngineStop();
 // Waits until the engine is quiet, then releases it.
 void FinishEngine();
+// The engine stopped answering (the speech service, at its connection or in a
+// message); it has let go of it and speaks no more.
+bool EngineFailed();
 
 }  // namespace korale

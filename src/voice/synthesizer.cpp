@@ -2,15 +2,17 @@
 // translator's rules and exceptions from the diphone directory and opens the
 // espeak-ng voice that stands for the diphone database. A phrase is turned
 // into the translator's phonetic string, its units are mapped onto espeak-ng's
-// phoneme mnemonics word by word, and each word's phoneme runs are handed to
-// libespeak-ng as phoneme input; units that name recorded character sounds
-// are played from the letters directory in their place. Samples go to the
-// wave player while they are being made: the first few milliseconds are
-// queued at once, so the user hears the phrase begin without waiting for its
-// end, and later pieces grow so that the four slots hold plenty of sound. The
-// pause between words is silence in the same stream, so it lasts exactly its
-// length. A key waiting in the key queue stops the making and the sound
-// together.
+// phoneme mnemonics, and the words between two character sounds go to
+// libespeak-ng together, as one phrase of phoneme input with each word's
+// stress written out: espeak-ng then shapes them as the phrase they are
+// (rhythm, intonation, no sentence ending after every word), and puts the
+// INTERPAL pause between them as its word gap. Units that name recorded
+// character sounds are played from the letters directory in their place.
+// Samples go to the wave player while they are being made: the first few
+// milliseconds are queued at once, so the user hears the phrase begin
+// without waiting for its end, and later pieces grow so that the four slots
+// hold plenty of sound. A key waiting in the key queue stops the making and
+// the sound together.
 #include "voice/synthesizer.h"
 
 #include <algorithm>
@@ -102,6 +104,36 @@ bool Blank(std::string_view phrase) {
   return std::all_of(phrase.begin(), phrase.end(), [](char c) { return c == ' '; });
 }
 
+// What one phrase is made of, in order: phoneme input for espeak-ng (whole
+// words, separated by blanks) and the character sounds between them.
+struct Segment {
+  bool character_sound = false;
+  std::string text;
+  bool after_word_break = false;  // a word ended just before it
+};
+
+std::vector<Segment> Segments(const std::vector<PhonemeWord>& words) {
+  std::vector<Segment> segments;
+  bool word_break = false;
+  for (const PhonemeWord& word : words) {
+    if (word.empty()) continue;
+    for (const PhonemePiece& piece : word) {
+      if (piece.character_sound) {
+        segments.push_back(Segment{true, piece.text, word_break});
+      } else if (segments.empty() || segments.back().character_sound) {
+        segments.push_back(Segment{false, piece.text, word_break});
+      } else {
+        Segment& run = segments.back();
+        if (word_break) run.text += ' ';
+        run.text += piece.text;
+      }
+      word_break = false;
+    }
+    word_break = true;
+  }
+  return segments;
+}
+
 }  // namespace
 
 int StartSynthesizer(const SynthesizerSettings& settings) {
@@ -109,9 +141,8 @@ int StartSynthesizer(const SynthesizerSettings& settings) {
   voice.name = settings.database.empty() ? "pt-br" : settings.database;
   voice.words_per_minute = kWordsPerMinute[std::clamp(settings.speed, 1, 5) - 1];
   voice.pitch = 50;
-  // Words are made one at a time, so the pause between them is ours to add.
-  voice.word_gap_ms = 0;
   wordPause = std::max(settings.word_pause, 0);
+  voice.word_gap_ms = wordPause;
   if (!EspeakStart() || !EspeakVoiceAvailable(voice.name)) return 1;
   std::string directory = ReadUserSetting("TRADUTOR", "DIRDIFONES", "");
   if (directory.empty()) directory = KoraleRoot() + "/som/difones";
@@ -132,24 +163,21 @@ void PlayPhrase(std::string_view phrase) {
   if (phraseHook) phraseHook(phrase);
   if (!started || Blank(phrase)) return;
   WaitPendingSpeech();
-  std::vector<PhonemeWord> words = MapPhonemes(TranslateText(phrase));
   Stream stream;
   stream.rate = EspeakSampleRate();
   auto stopped = [&] { return stream.stopped || ConsoleKeyReady(); };
-  bool first_word = true;
-  for (const PhonemeWord& word : words) {
-    if (word.empty()) continue;
-    if (!first_word) AddPause(stream, wordPause);
-    first_word = false;
-    for (const PhonemePiece& piece : word) {
-      if (stopped()) break;
-      if (piece.character_sound) PlayUnitSound(stream, piece.text);
-      else EspeakSynthesize(voice, Cp1252ToUtf8(piece.text), true, TakeSamples, &stream);
-    }
-    if (stopped()) {
-      StopSpeech();
-      return;
-    }
+  bool first = true;
+  for (const Segment& segment : Segments(MapPhonemes(TranslateText(phrase)))) {
+    if (stopped()) break;
+    // Inside a run espeak-ng makes the gap; beside a character sound we do.
+    if (!first && segment.after_word_break) AddPause(stream, wordPause);
+    first = false;
+    if (segment.character_sound) PlayUnitSound(stream, segment.text);
+    else EspeakSynthesize(voice, Cp1252ToUtf8(segment.text), true, TakeSamples, &stream);
+  }
+  if (stopped()) {
+    StopSpeech();
+    return;
   }
   Flush(stream);
   while (SpeechBusy()) WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));

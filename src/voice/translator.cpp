@@ -112,20 +112,57 @@ const Transliteration kTransliterations[] = {
   {{220, 252}, "u"},
 };
 
-// Text arrives in Windows-1252, where these codes are punctuation, not the DOS
-// letters the table above has there: curly quotes, dashes, the ellipsis and the
-// no-break space of every news feed would otherwise be read as accented vowels.
-const Transliteration kWindowsPunctuation[] = {
-  {{130, 145, 146}, "'"},
-  {{132, 147, 148}, "\""},
+// Text arrives in Windows-1252, where the codes from 128 to 191 are signs, not
+// the DOS letters the table above has there: without this table a curly quote
+// would read as an accented vowel and ™ as õ. Every printable code gets
+// its Windows-1252 meaning, checked before the table above. A sign that is
+// best named passes through as itself: a character of its own, read by its
+// recorded character sound ("adaga", "mais ou menos", "ao quadrado"). Words
+// are written as the normalised text holds them, the mark after its vowel.
+const Transliteration kWindowsMeanings[] = {
+  {{128}, " euros "},
+  {{130, 145, 146, 180}, "'"},                // quotes and the acute alone read as an apostrophe
+  {{132, 147, 148, 139, 155, 171, 187}, "\""},
   {{133}, "..."},
+  {{131}, "f"},
+  {{137}, " por mil "},
+  {{138, 154}, "ch"},                         // Š: the sound of ch
+  {{140, 156}, "oe"},
+  {{142, 158}, "j"},                          // Ž: the sound of j
   {{149, 160}, " "},
   {{150, 151}, "-"},
+  {{153, 174}, " marca registrada "},
+  {{159, 255}, "i"},
+  {{161}, "!"},
+  {{162}, " centavos "},
+  {{163}, " libras "},
+  {{165}, " ienes "},
+  {{167}, " para'grafo "},
+  {{170}, "a"},                               // 2ª after a number is read by speech output
+  {{173}, ""},                                // the soft hyphen only shows where a line may break
+  {{176}, " graus "},
+  {{186}, "o"},
+  {{191}, "?"},
+  {{208, 240}, "d"},
+  {{216, 248}, "o"},
+  {{221, 253}, "i'"},
+  {{222, 254}, "t"},
+  {{223}, "ss"},
+  {{134, 135, 136, 152, 164, 166, 168, 169, 172, 175, 177, 178, 179, 181, 182, 183, 184, 185, 188, 189, 190, 215,
+    247}, nullptr},
 };
 
+// The bytes of kWindowsMeanings without a word: each stands for itself.
+bool NamedByItsSound(unsigned char byte) {
+  for (const Transliteration& t : kWindowsMeanings) {
+    if (!t.entry && std::find(t.bytes.begin(), t.bytes.end(), byte) != t.bytes.end()) return true;
+  }
+  return false;
+}
+
 const char* TransliterationOf(unsigned char byte) {
-  for (const Transliteration& t : kWindowsPunctuation) {
-    if (std::find(t.bytes.begin(), t.bytes.end(), byte) != t.bytes.end()) return t.entry;
+  for (const Transliteration& t : kWindowsMeanings) {
+    if (t.entry && std::find(t.bytes.begin(), t.bytes.end(), byte) != t.bytes.end()) return t.entry;
   }
   for (const Transliteration& t : kTransliterations) {
     if (std::find(t.bytes.begin(), t.bytes.end(), byte) != t.bytes.end()) return t.entry;
@@ -154,6 +191,14 @@ std::string Normalise(std::string_view text) {
       out += ' ';
     } else if (byte < 128) {
       out += c;
+    } else if (byte == 186 && (before == 'n' || before == 'N') &&
+               !IsLetter(i > 1 ? text[i - 2] : '\0') && !IsLetter(after)) {
+      out.pop_back();
+      out += "nu'mero";
+    } else if (NamedByItsSound(byte)) {
+      out += ' ';
+      out += c;
+      out += ' ';
     } else if (const char* entry = TransliterationOf(byte)) {
       out += entry;
     } else {
@@ -286,6 +331,38 @@ void PlaceStress(std::string& w) {
       }
     }
   }
+}
+
+bool HasStress(const std::string& w) {
+  return std::any_of(w.begin(), w.end(), [](char c) { return IsVowel(c) && c == UpperAZ(c); });
+}
+
+// The stress Portuguese gives a word whose spelling shows none, for the words
+// the scan above leaves unmarked (uma, isso, ilha: an i or u that begins the
+// word and ends its scan). The syllable nuclei are the runs of vowels, the u
+// of gue, gui, que and qui left out. Words ending in r, l, z, x, i, u, im, um,
+// or those with s, are stressed on the last nucleus, all others on the one
+// before. Inside a nucleus a, e or o carries the stress, else its first vowel.
+void PlaceDefaultStress(std::string& w) {
+  std::vector<std::pair<long, long>> nuclei;  // first and last index
+  for (long i = 0; i < static_cast<long>(w.size()); ++i) {
+    char c = w[static_cast<size_t>(i)];
+    bool silent_u = c == 'u' && IsOneOf(At(w, i - 1), "gq") && IsOneOf(At(w, i + 1), "ei");
+    if (!IsVowel(c) || silent_u) continue;
+    if (!nuclei.empty() && nuclei.back().second == i - 1) nuclei.back().second = i;
+    else nuclei.emplace_back(i, i);
+  }
+  if (nuclei.size() < 2) return;
+  std::string end = w;
+  if (!end.empty() && end.back() == 's') end.pop_back();
+  bool last = !end.empty() && (IsOneOf(end.back(), "rlzxiu") ||
+                               (end.size() >= 2 && end.back() == 'm' && IsOneOf(end[end.size() - 2], "iu")) ||
+                               (end.size() >= 2 && end.back() == 'n' && IsOneOf(end[end.size() - 2], "iu")));
+  auto [first, final] = nuclei[last ? nuclei.size() - 1 : nuclei.size() - 2];
+  for (long i = first; i <= final; ++i) {
+    if (IsOneOf(w[static_cast<size_t>(i)], "aeo")) return Mark(w, i);
+  }
+  Mark(w, first);
 }
 
 // ---- Rule matching ---------------------------------------------------------------
@@ -505,6 +582,7 @@ std::string TranslateText(std::string_view text) {
     std::string w = ApplyExceptions(word.text);
     if (!word.explicit_stress && word.vowels > 0 && (word.vowels > 1 || (!w.empty() && w.back() == 'l'))) {
       PlaceStress(w);
+      if (!HasStress(w)) PlaceDefaultStress(w);
     }
     if (ShouldSpell(w)) {
       AppendSpelled(w, out);

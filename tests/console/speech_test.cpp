@@ -1,8 +1,13 @@
 #include "console/speech.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "console/key_queue.h"
 #include "console/wave_player.h"
@@ -89,10 +94,20 @@ TEST_F(SpeechTest, TextIsReadPieceByPiece) {
     {"ftp://x", {"char 58", "char 47", "char 47"}, {"ftp", "x "}},
     {"a - b", {"char 45"}, {"a ", " b "}},
     {"(sim)", {"char 40", "char 41"}, {"sim", " "}},
+    // An ordinal sign makes the number an ordinal, read by the synthesizer.
+    {"1º turno", {}, {"primeiro ", " turno "}},
+    {"2ª feira", {}, {"segunda ", " feira "}},
+    {"1.º de", {}, {"primeiro ", " de "}},
+    {"21ª", {}, {"vigésima primeira ", " "}},
+    {"2000º", {}, {"dois milésimo ", " "}},
+    {"123º", {}, {"centésimo vigésimo terceiro ", " "}},
+    {"1234567º", {"char 49", "char 50", "char 51", "char 52", "char 53", "char 54", "char 55"}, {"º "}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(HeardWhileSpeaking(c.text), c.heard) << c.text;
-    EXPECT_EQ(phrases, c.phrases) << c.text;
+    Lines said;
+    for (const std::string& p : phrases) said.push_back(Cp1252ToUtf8(p));
+    EXPECT_EQ(said, c.phrases) << c.text;
   }
 }
 
@@ -247,6 +262,91 @@ TEST_F(SpeechTest, EnginesThatCannotStartLeaveTheBuiltInSynthesizerReading) {
   }
 }
 
+// A speech service that takes the connection and never answers must not hold
+// the program: after about a second the built-in voice reads, and says so once.
+TEST_F(SpeechTest, SpeechServiceThatNeverAnswersGivesWayToTheBuiltInVoice) {
+  std::string path = Root() + "/speechd.sock";
+  int silent = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  setenv("SPEECHD_ADDRESS", ("unix_socket:" + path).c_str(), 1);
+  const Lines notice = {"say O serviço de fala não responde e a voz interna assume"};
+  for (const Lines& heard_at_start : {notice, Lines{}}) {  // the notice is given once
+    WriteSettings("[TRADUTOR]\nSAPI=S\nDIRLETRAS=" + letters_ + "\n[SERVFALA]\nTIPOSAPI=5\n");
+    EndSpeech();
+    TakeTrace();
+    StartSpeech(3, "");
+    EXPECT_FALSE(SpeechEngineActive());
+    EXPECT_EQ(TakeTrace(), heard_at_start);
+    phrases.clear();
+    Speak("Bom dia");
+    EXPECT_EQ(phrases, Lines{"Bom dia "});
+  }
+  unsetenv("SPEECHD_ADDRESS");
+  close(silent);
+}
+
+// A speech service that takes every command and never ends a message (its
+// audio cannot open): the message is given up after its expected length and a
+// margin, the built-in voice takes over, and recordings no longer wait.
+TEST_F(SpeechTest, SpeechServiceMessageThatNeverEndsGivesWayToTheBuiltInVoice) {
+  std::string path = Root() + "/speechd.sock";
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  // Answers each line as the service would, and never sends an end notice.
+  std::thread service([listener] {
+    int c = accept(listener, nullptr, nullptr);
+    std::string pending;
+    bool in_text = false;
+    char buffer[512];
+    for (ssize_t got; (got = read(c, buffer, sizeof buffer)) > 0;) {
+      pending.append(buffer, static_cast<size_t>(got));
+      for (size_t end; (end = pending.find("\r\n")) != std::string::npos; pending.erase(0, end + 2)) {
+        std::string line = pending.substr(0, end);
+        std::string reply = "200 OK\r\n";
+        if (in_text) {
+          if (line != ".") continue;
+          in_text = false;
+          reply = "225-1\r\n225 OK MESSAGE QUEUED\r\n";
+        } else if (line == "SPEAK" || line == "speak") {
+          in_text = true;
+          reply = "230 OK RECEIVING DATA\r\n";
+        } else if (line.rfind("HISTORY GET CLIENT_ID", 0) == 0) {
+          reply = "245-1\r\n245 OK CLIENT ID SENT\r\n";
+        }
+        if (write(c, reply.data(), reply.size()) < 0) break;
+      }
+    }
+    close(c);
+  });
+  setenv("SPEECHD_ADDRESS", ("unix_socket:" + path).c_str(), 1);
+  WriteSettings("[TRADUTOR]\nSAPI=S\nDIRLETRAS=" + letters_ + "\n[SERVFALA]\nTIPOSAPI=5\n");
+  EndSpeech();
+  StartSpeech(3, "");
+  ASSERT_TRUE(SpeechEngineActive());
+  TakeTrace();
+  phrases.clear();
+  Speak("Bom dia");
+  PlayRecordedSound("_DEL");
+  EXPECT_FALSE(SpeechEngineActive());
+  EXPECT_EQ(TakeTrace(),
+            (Lines{"say Bom dia", "say O serviço de fala não responde e a voz interna assume", "play _DEL"}));
+  EndSpeech();
+  shutdown(listener, SHUT_RDWR);
+  close(listener);
+  service.join();
+  unsetenv("SPEECHD_ADDRESS");
+}
+
 TEST_F(SpeechTest, CaseFolding) {
   EXPECT_EQ(Cp1252ToUtf8(UpperCaseLatin1(Utf8ToCp1252("ação ÿ÷ é"))), "AÇÃO ß× É");
   EXPECT_EQ(Cp1252ToUtf8(FoldToPlainCapitals(Utf8ToCp1252("ação ñ ü x1"))), "ACAO N U X1");
@@ -307,6 +407,14 @@ TEST(SpeechCapture, ToolWritesWhatSpeakPlays) {
   EXPECT_GT(LoudStretches(dir + "/say.wav"), 40);
   EXPECT_EQ(testing_support::RunProgram({tool, "say", "", dir + "/empty.wav"}), 0);
   EXPECT_EQ(testing_support::ReadText(dir + "/empty.wav").size(), 44u);
+  // Without the installation data it says so and fails.
+  const char* root = std::getenv("KORALE_ROOT");
+  std::string saved = root ? root : "";
+  setenv("KORALE_ROOT", (dir + "/nowhere").c_str(), 1);
+  EXPECT_NE(testing_support::RunProgram({tool, "say", "Bom dia", dir + "/lost.wav"}), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/lost.wav"));
+  if (root) setenv("KORALE_ROOT", saved.c_str(), 1);
+  else unsetenv("KORALE_ROOT");
   std::filesystem::remove_all(dir);
 }
 

@@ -63,6 +63,31 @@ TEST_F(LetterRules, NormalisationAndWords) {
   for (const auto& p : punctuation) EXPECT_EQ(TranslateText(p.windows), TranslateText(p.plain)) << p.plain;
 }
 
+// Every printable Windows-1252 byte has a meaning: a letter, a word, or its own
+// recorded name; none reads as a control letter.
+TEST_F(LetterRules, EveryPrintableWindowsByteHasAMeaning) {
+  for (int byte = 128; byte < 256; ++byte) {
+    if (byte == 129 || byte == 141 || byte == 143 || byte == 144 || byte == 157) continue;  // no character
+    std::string text = "a" + std::string(1, static_cast<char>(byte)) + " b";
+    EXPECT_EQ(TranslateText(text).find('\x01'), std::string::npos) << "byte " << byte;
+  }
+  ExpectTranslations({
+    {"5 €", "[ /_5][E/u/r/o/s]"},
+    {"™", "[m/A/r/c/a][r/e/g/i/s/t/r/A/d/a]"},
+    {"®", "[m/A/r/c/a][r/e/g/i/s/t/r/A/d/a]"},
+    {"‰", "[p/o/r][m/I/l]"},
+    {"§", "[p/a/r/a/'/g/r/a/f/o]"},
+    {"nº 5", "[n/u/'/m/e/r/o][ /_5]"},
+    {"Nº", "[n/u/'/m/e/r/o]"},
+    {"nºs", "[n/o/s]"},                         // not alone: the letter it stands for
+    {"Srª", "[s/r/a]"},
+    {"30°", "[ /_3][ /_0][g/r/A/u/s]"},
+    {"a†b", "[a][ /_\x86][ /_b]"},            // a sign with a recorded name passes through
+    {"2×3", "[ /_2][ /_\xD7][ /_3]"},
+    {"infor\u00ADmação", "[i/n/f/o/r/m/a/s/s/a/ /_~/o]"},  // the soft hyphen joins
+  });
+}
+
 TEST_F(LetterRules, Stress) {
   ExpectTranslations({
     {"casa", "[c/A/s/a]"},               // 0 -> 5 at the last a, 5 at s, mark the first a
@@ -84,6 +109,32 @@ TEST_F(LetterRules, Stress) {
     {"rainha", "[r/a/I/n/h/a]"},         // ... unless nh closes the i
     {"contribuinte", "[c/o/n/t/r/i/b/u/I/n/t/e]"},  // ... or n and a consonant
     {"saudade", "[s/a/u/d/A/d/e]"},
+  });
+}
+
+TEST_F(LetterRules, WordsEndingInZAreStressedOnTheirLastSyllable) {
+  ExpectTranslations({
+    {"rapaz", "[r/a/p/A/z]"},
+    {"feliz", "[f/e/l/I/z]"},
+    {"nariz", "[n/a/r/I/z]"},
+    {"cartaz", "[c/a/r/t/A/z]"},
+    {"arroz", "[a/r/r/O/z]"},
+    {"capuz", "[c/a/p/U/z]"},
+    {"rapazes", "[r/a/p/A/z/e/s]"},  // the plural moves it back
+  });
+}
+
+// The scan ends without a mark when the word begins with the i or u it would
+// stress; such words take the stress Portuguese gives them by default.
+TEST_F(LetterRules, WordsTheScanLeavesUnmarkedTakeTheDefaultStress) {
+  ExpectTranslations({
+    {"uma", "[U/m/a]"},
+    {"umas", "[U/m/a/s]"},
+    {"isso", "[I/s/s/o]"},
+    {"ilha", "[I/l/h/a]"},
+    {"uso", "[U/s/o]"},
+    {"que", "[q/u/e]"},                   // one syllable: the u of que is silent
+    {"lingüiça", "[l/i/n/g/u/I/s/s/a]"},     // a diaeresis gives no stress
   });
 }
 
