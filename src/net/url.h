@@ -22,6 +22,12 @@ UrlParts SplitUrl(const std::string& address);
 // every other byte, "%" included, passes unchanged.
 std::string EncodeUrlPath(std::string_view text);
 
+// `reference` (a link or a redirect's Location) read against the address it
+// was found at, by the web's rules: one with a scheme of its own stands as it
+// is; "//host/..." takes the base's scheme; "/...", "?..." and "#..." and plain
+// paths are relative to the base, with "." and ".." steps removed.
+std::string ResolveUrl(std::string_view base, std::string_view reference);
+
 // A whole decimal number with an optional sign, in 32-bit range; nothing for
 // any other text. The network code reads ports, lengths and settings with it.
 std::optional<int> ParseInteger(std::string_view text);

@@ -78,3 +78,41 @@ TEST(ParseInteger, WholeDecimalNumbersIn32Bits) {
 }
 
 }  // namespace
+
+TEST(ResolveUrl, ReferencesReadAgainstTheirPage) {
+  struct Case {
+    const char* base;
+    const char* reference;
+    const char* expected;
+  } cases[] = {
+      // The web's own table of examples.
+      {"http://a/b/c/d;p?q", "g", "http://a/b/c/g"},
+      {"http://a/b/c/d;p?q", "./g", "http://a/b/c/g"},
+      {"http://a/b/c/d;p?q", "g/", "http://a/b/c/g/"},
+      {"http://a/b/c/d;p?q", "/g", "http://a/g"},
+      {"http://a/b/c/d;p?q", "//g", "http://g"},
+      {"http://a/b/c/d;p?q", "?y", "http://a/b/c/d;p?y"},
+      {"http://a/b/c/d;p?q", "g?y", "http://a/b/c/g?y"},
+      {"http://a/b/c/d;p?q", "#s", "http://a/b/c/d;p?q#s"},
+      {"http://a/b/c/d;p?q", "", "http://a/b/c/d;p?q"},
+      {"http://a/b/c/d;p?q", ".", "http://a/b/c/"},
+      {"http://a/b/c/d;p?q", "..", "http://a/b/"},
+      {"http://a/b/c/d;p?q", "../g", "http://a/b/g"},
+      {"http://a/b/c/d;p?q", "../../../g", "http://a/g"},
+      {"http://a/b/c/d;p?q", "/./g", "http://a/g"},
+      {"http://a/b/c/d;p?q", "g;x=1/../y", "http://a/b/c/y"},
+      {"http://a/b/c/d;p?q", "g:h", "g:h"},
+      // What feeds and servers send.
+      {"https://site.example:8443/blog/feed.xml", "/2024/post.html", "https://site.example:8443/2024/post.html"},
+      {"http://site.example", "feed.xml", "http://site.example/feed.xml"},
+      {"http://site.example/old/", "https://new.example/feed", "https://new.example/feed"},
+      {"https://site.example/feed", "//cdn.example/x", "https://cdn.example/x"},
+      // A "://" inside the query does not make the reference absolute.
+      {"http://site.example/a/b", "/?u=http://other/", "http://site.example/?u=http://other/"},
+      {"http://site.example/a/b", "?u=https://other/x", "http://site.example/a/b?u=https://other/x"},
+      {"http://site.example/a/b", "#http://other", "http://site.example/a/b#http://other"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parlume::ResolveUrl(c.base, c.reference), c.expected) << c.base << " + " << c.reference;
+  }
+}
