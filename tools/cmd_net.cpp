@@ -1,9 +1,12 @@
 // parlume-tool commands of the network subsystem: `get` fetches an address as
-// feed loading does, `url` shows how an address is split.
+// feed loading does, `url` shows how an address is split, `discover` lists the
+// feeds a web page announces.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "feeds/feed_discovery.h"
 #include "net/http_client.h"
 #include "net/url.h"
 #include "platform/platform.h"
@@ -35,4 +38,22 @@ int CommandUrl(const Arguments& args) {
               parts.port, korale::Cp1252ToUtf8(parts.path).c_str(),
               korale::Cp1252ToUtf8(parts.fragment).c_str());
   return 0;
+}
+
+int CommandDiscover(const Arguments& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: parlume-tool discover ADDRESS\n");
+    return 2;
+  }
+  setenv("KORALE_VIEW", "headless", 1);
+  korale::RecordStartDirectory();
+  std::string address = korale::Utf8ToCp1252(args[0]);
+  parlume::HttpResult result = parlume::HttpGet(address);
+  if (result.status != 200) {
+    std::fprintf(stderr, "parlume-tool: %s answered with status %d\n", args[0].c_str(), result.status);
+    return 1;
+  }
+  std::vector<std::string> feeds = parlume::AnnouncedFeeds(result.body, address);
+  for (const std::string& feed : feeds) std::printf("%s\n", korale::Cp1252ToUtf8(feed).c_str());
+  return feeds.empty() ? 1 : 0;
 }

@@ -12,6 +12,7 @@ int CommandFeed(const Arguments& args);
 int CommandHtml(const Arguments& args);
 int CommandGet(const Arguments& args);
 int CommandUrl(const Arguments& args);
+int CommandDiscover(const Arguments& args);
 int CommandPhonemes(const Arguments& args);
 int CommandWords(const Arguments& args);
 int CommandSay(const Arguments& args);
