@@ -8,6 +8,10 @@
 // wave player. A key waiting in the key queue stops everything at once and
 // stays queued. Each request is also written to the trace as what the user
 // hears.
+//
+// The console and the voices lean on each other: speaking needs the number
+// reader and the synthesizer of voice/, and the voices play what they make
+// through the wave player here, since both are halves of one speech path.
 #include "console/speech.h"
 
 #include <chrono>

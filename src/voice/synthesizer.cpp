@@ -13,6 +13,10 @@
 // without waiting for its end, and later pieces grow so that the four slots
 // hold plenty of sound. A key waiting in the key queue stops the making and
 // the sound together.
+//
+// The voices lean on console/ as it leans on them: they play through its wave
+// player and stop on its key queue, because a voice that could not be cut
+// short by a key would hold the user's only way out.
 #include "voice/synthesizer.h"
 
 #include <algorithm>
