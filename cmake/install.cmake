@@ -19,6 +19,8 @@ add_custom_command(OUTPUT ${PARLUME_DESKTOP_ENTRY}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/parlume.desktop ${PARLUME_DESKTOP_ENTRY}
   DEPENDS ${CMAKE_SOURCE_DIR}/data/parlume.desktop VERBATIM)
 add_custom_target(parlume_docs ALL DEPENDS ${PARLUME_MAN_OUTPUTS} ${PARLUME_DESKTOP_ENTRY})
+# Building the program alone leaves a tree ready to install, as for its data.
+add_dependencies(parlume parlume_docs)
 
 # Only the two programs: korale-voicegen, tests and benchmarks are for building.
 install(TARGETS parlume parlume-tool RUNTIME DESTINATION bin)
