@@ -43,12 +43,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# CPack puts the summary above this text and folds it into Debian's form.
+# CPack puts the summary above these lines and indents them as Debian wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Parlume reads RSS and Atom feeds aloud for blind and low-vision people who \
-speak Portuguese. Everything it shows in its 80x25 text window, in a terminal \
-or in a window of its own, is also spoken, from recorded words or a speech \
-synthesizer. Feeds are kept in an index of categories and browsed with the \
+"Parlume reads RSS and Atom feeds aloud for blind and low-vision people who
+speak Portuguese. Everything it shows in its 80x25 text window, in a terminal
+or in a window of its own, is also spoken, from recorded words or a speech
+synthesizer. Feeds are kept in an index of categories and browsed with the
 keyboard alone; items open in a talking browser or the desktop's browser.")
 # The libraries come from dpkg-shlibdeps. The synthesizer opens its pt-br voice
 # by name at run time, so the voice data is named here and not left to a
