@@ -34,6 +34,3 @@ if(TARGET korale-voicegen)
   add_custom_target(korale_voicepack ALL DEPENDS ${KORALE_SHARE_DIR}/som/.voicepack)
   add_dependencies(parlume korale_voicepack)
 endif()
-
-install(TARGETS parlume parlume-tool RUNTIME DESTINATION bin)
-install(DIRECTORY ${KORALE_SHARE_DIR}/ DESTINATION share/korale)

@@ -18,6 +18,8 @@ packages=(
   tmux xvfb x11-apps imagemagick openssl curl libxml2-dev wbrazilian
   # keys and mouse for the window view under Xvfb; the terminal view's X clipboard
   xdotool xclip x11-utils
+  # the package test: building the .deb, checking its desktop entry and manual pages
+  dpkg-dev desktop-file-utils groff-base man-db
 )
 
 missing=()

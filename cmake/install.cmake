@@ -1,0 +1,63 @@
+# Installation and the Debian package. The build tree already has the layout of
+# an installation (bin/, share/), so installing copies it: the programs find
+# their data at ../share/korale beside themselves under any prefix.
+
+# Manual pages and the desktop entry join the build tree's share/ too; the pages
+# are compressed as Debian keeps them.
+set(PARLUME_MAN_PAGES parlume parlume-tool)
+set(PARLUME_MAN_OUTPUTS)
+foreach(page ${PARLUME_MAN_PAGES})
+  set(out ${CMAKE_BINARY_DIR}/share/man/man1/${page}.1)
+  add_custom_command(OUTPUT ${out}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/man/${page}.1 ${out}
+    COMMAND gzip -9nf ${out}
+    DEPENDS ${CMAKE_SOURCE_DIR}/man/${page}.1 VERBATIM)
+  list(APPEND PARLUME_MAN_OUTPUTS ${out}.gz)
+endforeach()
+set(PARLUME_DESKTOP_ENTRY ${CMAKE_BINARY_DIR}/share/applications/parlume.desktop)
+add_custom_command(OUTPUT ${PARLUME_DESKTOP_ENTRY}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/parlume.desktop ${PARLUME_DESKTOP_ENTRY}
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/parlume.desktop VERBATIM)
+add_custom_target(parlume_docs ALL DEPENDS ${PARLUME_MAN_OUTPUTS} ${PARLUME_DESKTOP_ENTRY})
+# Building the program alone leaves a tree ready to install, as for its data.
+add_dependencies(parlume parlume_docs)
+
+# Only the two programs: korale-voicegen, tests and benchmarks are for building.
+install(TARGETS parlume parlume-tool RUNTIME DESTINATION bin)
+# The build's bookkeeping of the voice pack (its stamp and manifest) is no data.
+install(DIRECTORY ${KORALE_SHARE_DIR}/ DESTINATION share/korale
+  PATTERN .voicepack EXCLUDE
+  PATTERN .voicegen-manifest EXCLUDE)
+install(FILES ${PARLUME_MAN_OUTPUTS} DESTINATION share/man/man1)
+install(FILES ${PARLUME_DESKTOP_ENTRY} DESTINATION share/applications)
+
+set(PARLUME_MAINTAINER "Parlume <parlume@localhost>" CACHE STRING
+  "Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME parlume)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${PARLUME_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "self-voicing news-feed reader in Portuguese")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# CPack puts the summary above these lines and indents them as Debian wants.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Parlume reads RSS and Atom feeds aloud for blind and low-vision people who
+speak Portuguese. Everything it shows in its 80x25 text window, in a terminal
+or in a window of its own, is also spoken, from recorded words or a speech
+synthesizer. Feeds are kept in an index of categories and browsed with the
+keyboard alone; items open in a talking browser or the desktop's browser.")
+# The libraries come from dpkg-shlibdeps. The synthesizer opens its pt-br voice
+# by name at run time, so the voice data is named here and not left to a
+# library's own dependencies.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "espeak-ng-data")
+# The talking browser, the external speech engines, the desktop's handlers and
+# the window view's font.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "lynx, speech-dispatcher, xdg-utils, fonts-dejavu-core")
+# The clipboard of the terminal view.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xclip | wl-clipboard")
+include(CPack)

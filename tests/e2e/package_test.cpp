@@ -1,0 +1,237 @@
+// The installation and the Debian package, each unpacked in a temporary
+// directory far from the build tree: the programs must find their data beside
+// themselves and greet the user, and only what a user needs is installed.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing_support::ReadLines;
+using testing_support::ReadText;
+
+struct Output {
+  int code = -1;
+  std::string text;  // standard output and standard error together
+};
+
+// Runs a program (found on PATH) with extra environment variables first, and
+// collects what it writes.
+Output Capture(const std::vector<std::string>& argv, const std::string& log,
+               const std::vector<std::string>& env = {}) {
+  std::vector<std::string> environment(env);
+  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  Output out;
+  pid_t pid;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  out.text = ReadText(log);
+  return out;
+}
+
+// Every file under a directory, by its path relative to it.
+std::set<std::string> FilesUnder(const fs::path& dir) {
+  std::set<std::string> files;
+  if (!fs::is_directory(dir)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), dir).string());
+  }
+  return files;
+}
+
+// What the build tree's data holds, less the voice pack's build bookkeeping.
+std::set<std::string> BuiltData() {
+  std::set<std::string> files = FilesUnder(SHARE_DIR);
+  files.erase("som/.voicepack");
+  files.erase("som/.voicegen-manifest");
+  return files;
+}
+
+class InstalledTree {
+ public:
+  explicit InstalledTree(fs::path root) : root_(std::move(root)) {}
+
+  // Starts the installed parlume on the headless view with ESC as the only key,
+  // in a directory of its own and with nothing pointing back at the build.
+  void ExpectGreeting(const fs::path& prefix) const {
+    fs::path run = root_ / "run";
+    fs::create_directories(run / "config");
+    testing_support::WriteFileTo((run / "keys").string(), "<ESC>");
+    fs::current_path(run);
+    Output out = Capture({(prefix / "bin/parlume").string()}, (run / "log").string(),
+                         {"KORALE_ROOT=", "XDG_CONFIG_HOME=" + (run / "config").string(), "KORALE_VIEW=headless",
+                          "KORALE_AUDIO=null", "KORALE_KEYS=" + (run / "keys").string(),
+                          "KORALE_SCREEN=" + (run / "screen").string(), "KORALE_TRACE=" + (run / "trace").string()});
+    EXPECT_EQ(out.code, 0) << out.text;
+    std::vector<std::string> screen = ReadLines((run / "screen").string());
+    ASSERT_GE(screen.size(), 6u);
+    EXPECT_EQ(screen[0], "Parlume - versão 1.1");
+    EXPECT_EQ(screen[3], "Qual sua opção?");
+    EXPECT_EQ(screen[5], "Fim do processamento.");
+    // The recordings play only when the installed data was found.
+    std::vector<std::string> trace = ReadLines((run / "trace").string());
+    auto plinic = std::find(trace.begin(), trace.end(), "play PLINIC");
+    auto plfim = std::find(trace.begin(), trace.end(), "play PLFIM");
+    EXPECT_NE(plinic, trace.end()) << "the greeting's recording is not in " << prefix / "share/korale";
+    EXPECT_NE(plfim, trace.end());
+    EXPECT_LT(plinic, plfim);
+  }
+
+  // The tool reads the translator's rules from the installed data.
+  void ExpectToolFindsItsData(const fs::path& prefix) const {
+    Output out = Capture({(prefix / "bin/parlume-tool").string(), "phonemes", "boa tarde"},
+                         (root_ / "tool.log").string(),
+                         {"KORALE_ROOT=", "XDG_CONFIG_HOME=" + (root_ / "run/config").string()});
+    EXPECT_EQ(out.code, 0) << out.text;
+  }
+
+  // Exactly the two programs, the build's data, the manual pages, the entry.
+  void ExpectLayout(const fs::path& prefix) const {
+    EXPECT_EQ(FilesUnder(prefix / "bin"), (std::set<std::string>{"parlume", "parlume-tool"}))
+        << "test programs, benchmarks and korale-voicegen stay out";
+    std::set<std::string> data = BuiltData();
+    EXPECT_TRUE(data.count("som/parlume/PLINIC.wav")) << "the voice pack was not built";
+    EXPECT_TRUE(data.count("som/difones/regras.rgr"));
+    EXPECT_TRUE(data.count("parlume.ini"));
+    EXPECT_EQ(FilesUnder(prefix / "share/korale"), data);
+    EXPECT_EQ(FilesUnder(prefix / "share/man/man1"),
+              (std::set<std::string>{"parlume.1.gz", "parlume-tool.1.gz"}));
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/applications/parlume.desktop"));
+  }
+
+  const fs::path& Root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+class PackageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/parlume-package-XXXXXX";
+    root_ = mkdtemp(pattern);
+  }
+  void TearDown() override {
+    fs::current_path("/");
+    fs::remove_all(root_);
+  }
+
+  fs::path root_;
+};
+
+TEST_F(PackageTest, InstallUnderAnyPrefixWorksFromThere) {
+  // A prefix with a blank in it, as a user's home may have.
+  fs::path prefix = root_ / "my programs";
+  Output out = Capture({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix.string()},
+                       (root_ / "install.log").string());
+  ASSERT_EQ(out.code, 0) << out.text;
+  InstalledTree tree(root_);
+  tree.ExpectLayout(prefix);
+  tree.ExpectGreeting(prefix);
+  tree.ExpectToolFindsItsData(prefix);
+}
+
+TEST_F(PackageTest, ManualPagesAreWellFormedPortuguese) {
+  fs::path prefix = root_ / "usr";
+  ASSERT_EQ(Capture({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix.string()},
+                    (root_ / "install.log").string()).code, 0);
+  struct Case {
+    const char* page;
+    std::vector<const char*> mentions;
+  };
+  const Case cases[] = {
+      {"parlume.1.gz", {"NOME", "TECLAS", "ARQUIVOS", "AMBIENTE", "KORALE_VIEW", "KORALE_ROOT", "NAVEGADOR",
+                        "share/korale", "Qual sua opção?"}},
+      {"parlume-tool.1.gz", {"NOME", "COMANDOS", "feed ARQUIVO", "get ENDEREÇO", "url ENDEREÇO", "setting SEÇÃO",
+                             "phonemes TEXTO", "words N", "say TEXTO"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    // Formatting problems come out on standard error, mixed into the text.
+    Output out = Capture({"man", "--warnings", "-E", "UTF-8", "-l", (prefix / "share/man/man1" / c.page).string()},
+                         (root_ / "man.log").string(), {"LC_ALL=C.UTF-8", "MANWIDTH=80"});
+    EXPECT_EQ(out.code, 0) << out.text;
+    EXPECT_THAT(out.text, testing::Not(HasSubstr("warning"))) << out.text;
+    for (const char* m : c.mentions) EXPECT_THAT(out.text, HasSubstr(m));
+  }
+}
+
+// Builds the .deb as a packager would, unpacks it without installing it, and
+// starts the program from there.
+TEST_F(PackageTest, DebianPackageCarriesAWorkingReader) {
+  fs::path out_dir = root_ / "package";
+  Output built = Capture({CPACK_COMMAND, "-G", "DEB", "--config", std::string(BUILD_DIR) + "/CPackConfig.cmake",
+                          "-B", out_dir.string()},
+                         (root_ / "cpack.log").string());
+  ASSERT_EQ(built.code, 0) << built.text;
+  fs::path deb;
+  for (const auto& entry : fs::directory_iterator(out_dir)) {
+    if (entry.path().extension() == ".deb") deb = entry.path();
+  }
+  ASSERT_FALSE(deb.empty()) << built.text;
+  EXPECT_EQ(deb.filename().string().rfind("parlume_1.1_", 0), 0u) << deb;
+
+  // The libraries it links, found by dpkg-shlibdeps, and what it needs besides.
+  struct Field {
+    const char* name;
+    std::vector<const char*> holds;
+  };
+  const Field fields[] = {
+      {"Package", {"parlume"}},
+      {"Depends", {"libc6", "libstdc++6", "libespeak-ng1", "libsdl2-2.0-0", "libsdl2-ttf-2.0-0", "libssl3",
+                   "libspeechd2", "espeak-ng-data"}},
+      {"Recommends", {"lynx", "speech-dispatcher", "xdg-utils", "fonts-dejavu-core"}},
+  };
+  for (const Field& f : fields) {
+    Output value = Capture({"dpkg-deb", "-f", deb.string(), f.name}, (root_ / "field.log").string());
+    EXPECT_EQ(value.code, 0) << value.text;
+    for (const char* wanted : f.holds) EXPECT_THAT(value.text, HasSubstr(wanted)) << f.name;
+  }
+
+  fs::path unpacked = root_ / "unpacked";
+  Output extracted = Capture({"dpkg-deb", "-x", deb.string(), unpacked.string()}, (root_ / "extract.log").string());
+  ASSERT_EQ(extracted.code, 0) << extracted.text;
+  fs::path prefix = unpacked / "usr";
+  InstalledTree tree(root_);
+  tree.ExpectLayout(prefix);
+  tree.ExpectGreeting(prefix);
+  tree.ExpectToolFindsItsData(prefix);
+
+  fs::path entry = prefix / "share/applications/parlume.desktop";
+  Output valid = Capture({"desktop-file-validate", entry.string()}, (root_ / "desktop.log").string());
+  EXPECT_EQ(valid.code, 0) << valid.text;
+  EXPECT_EQ(valid.text, "") << "hints and warnings too";
+  EXPECT_THAT(ReadText(entry.string()), HasSubstr("\nExec=env KORALE_VIEW=window parlume\n"));
+}
+
+}  // namespace
