@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
 #include "view_test_helpers.h"
 
 namespace {
@@ -24,7 +25,7 @@ using view_testing::WaitFor;
 class TerminalViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!view_testing::ToolFound("tmux")) GTEST_SKIP() << "tmux is not installed";
+    REQUIRE_TOOLS("tmux");
     log_ = dir_.path + "/log";
     mkdir((dir_.path + "/config").c_str(), 0700);
     std::ofstream(dir_.path + "/tmux.conf") << "set -g extended-keys on\n"
