@@ -50,7 +50,8 @@ void LogMessage(const korale::Message& m) {
 
 // Row 1: accented text; row 2: four blank cells on each background colour
 // code 0 to 15; row 3: "MM" in each text colour code on black; row 4: bytes
-// that must never reach a terminal as control codes.
+// that must never reach a terminal as control codes; row 6: a menu's
+// highlight, yellow on magenta.
 void DrawSample() {
   korale::ConsoleWrite("Sonda: a\xE7\xE3o \x80 ok");
   korale::ConsoleGoTo(1, 2);
@@ -67,6 +68,12 @@ void DrawSample() {
   korale::ConsoleTextColor(15);
   korale::ConsoleGoTo(1, 4);
   korale::ConsoleWrite("x\x81y\x7Fz\xADw\x1B[31m");
+  korale::ConsoleGoTo(1, 6);
+  korale::ConsoleTextColor(14);
+  korale::ConsoleBackColor(5);
+  korale::ConsoleWrite("Destaque");
+  korale::ConsoleTextColor(15);
+  korale::ConsoleBackColor(0);
   korale::ConsoleGoTo(10, 5);
 }
 
