@@ -97,9 +97,10 @@ Image ParsePpm(const std::string& data) {
 }
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int fd_to_3 = -1) {
-  std::vector<std::string> environment;
+  // The given variables come first: a program sees the first of a name, and
+  // the in-process console tests leave their own KORALE_VIEW behind.
+  std::vector<std::string> environment(env);
   for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-  for (const std::string& e : env) environment.push_back(e);
   std::vector<char*> args, envp;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
