@@ -54,6 +54,18 @@ bool IsWordWrapper(unsigned char c) {
   return kWrappers.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// After a word also the closing brackets and punctuation of the sentence it
+// stands in: "(veja www.x.org)," opens www.x.org. A closing bracket that one
+// inside the word opened stays: www.x.org/f(1).
+bool EndsWithStrayCharacter(std::string_view word) {
+  unsigned char last = word.back();
+  if (IsWordWrapper(last) || last == ',' || last == ';') return true;
+  static constexpr std::string_view kClosing = ")]}", kOpening = "([{";
+  size_t kind = kClosing.find(static_cast<char>(last));
+  if (kind == std::string_view::npos) return false;
+  return std::count(word.begin(), word.end(), kOpening[kind]) < std::count(word.begin(), word.end(), kClosing[kind]);
+}
+
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // One call of the line editor.
@@ -230,7 +242,7 @@ struct Editor {
     while (e <= max && At(e) != ' ') ++e;
     std::string word = text.substr(static_cast<size_t>(s - 1), static_cast<size_t>(e - s));
     while (!word.empty() && IsWordWrapper(static_cast<unsigned char>(word.front()))) word.erase(0, 1);
-    while (!word.empty() && IsWordWrapper(static_cast<unsigned char>(word.back()))) word.pop_back();
+    while (!word.empty() && EndsWithStrayCharacter(word)) word.pop_back();
     return word;
   }
 

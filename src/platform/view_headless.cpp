@@ -1,7 +1,10 @@
 // The headless view: no screen, keys from a script, the grid dumped at exit.
 // Tests and CI run the real program on it. A scripted key is delivered when the
 // program waits for a key, or at once when the script marks it <NOW>; at the
-// end of the script the window is closed.
+// end of the script the window is closed. Only the wait for a key itself counts:
+// a pause inside the handling of a key (the tones of a Braille mode step, a
+// delay) runs its time out and the script goes on after it, as a user's next
+// key would come.
 #include "platform/platform.h"
 #include "platform/view_support.h"
 
@@ -127,13 +130,15 @@ void DumpScreen() {
 void Close() { DumpScreen(); }
 
 void WaitInput(int timeout_ms) {
-  if (!closed && !script.empty() && (script.front().now || KeyWaitActive())) {
+  // The wait for a key has no time limit; timed waits are pauses.
+  bool key_wait = timeout_ms < 0 && KeyWaitActive();
+  if (!closed && !script.empty() && (script.front().now || key_wait)) {
     ScriptKey key = std::move(script.front());
     script.pop_front();
     for (const Message& m : key.messages) PostMessage(m);
     return;
   }
-  if (!closed && script.empty() && KeyWaitActive()) {
+  if (!closed && script.empty() && key_wait) {
     closed = true;
     PostMessage(Message{MessageKind::Close});
     return;

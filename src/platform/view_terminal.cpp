@@ -3,7 +3,8 @@
 // ncursesw) only for what differs between terminals: the alternate screen,
 // colours, margins and key strings. Cells go out in UTF-8 in the palette's
 // colours (true colour where the terminal says it has it, otherwise the
-// nearest of its own); no control byte from the grid ever reaches the
+// nearest of its own; with only eight, the bright eight are their base colour
+// in bold, as the Linux console shows them); no control byte from the grid ever reaches the
 // terminal. The terminal's real cursor stands on the console cursor after
 // every change, for braille displays and screen readers that follow it.
 //
@@ -58,6 +59,14 @@ constexpr PaletteColour kAnsiColours[16] = {
   {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
 };
 
+// The PC console's sixteen, whose bright eight are the base eight in bold:
+// what a terminal of eight colours that brightens bold text shows.
+constexpr PaletteColour kConsoleColours[16] = {
+  {0, 0, 0},      {170, 0, 0},    {0, 170, 0},    {170, 85, 0},    {0, 0, 170},    {170, 0, 170},
+  {0, 170, 170},  {170, 170, 170}, {85, 85, 85},  {255, 85, 85},   {85, 255, 85},  {255, 255, 85},
+  {85, 85, 255},  {255, 85, 255}, {85, 255, 255}, {255, 255, 255},
+};
+
 // Key strings of the terminal description and the keys they stand for.
 struct DescribedKey {
   const char* capability;
@@ -97,6 +106,7 @@ bool suspended = false;
 bool xtermLike = true;  // understands xterm's private sequences (OSC, CSI >, CSI ?)
 bool autoMargin = true, newlineGlitch = true;
 ColourMode colourMode = ColourMode::Eight;
+bool boldBrightens = true;  // an eight-colour terminal shows bold text in the bright colour
 int termWidth = 80, termHeight = 25;
 std::array<std::string, 256> glyphOf;
 std::array<std::string, 256> sgrOf;
@@ -256,6 +266,7 @@ void ReadDescription(bool described) {
   } else {
     colourMode = ColourMode::None;
   }
+  boldBrightens = !described || !Capability("bold").empty();
   autoMargin = !described || tigetflag("am") > 0;
   newlineGlitch = !described || tigetflag("xenl") > 0;
 
@@ -320,7 +331,7 @@ long Distance(const PaletteColour& a, const PaletteColour& b) {
 }
 
 PaletteColour IndexedColour(int index) {
-  if (index < 16) return kAnsiColours[index];
+  if (index < 16) return colourMode == ColourMode::Eight ? kConsoleColours[index] : kAnsiColours[index];
   if (index < 232) {
     int v[3] = {(index - 16) / 36, ((index - 16) / 6) % 6, (index - 16) % 6};
     auto level = [](int k) { return static_cast<uint8_t>(k ? 55 + k * 40 : 0); };
@@ -331,10 +342,11 @@ PaletteColour IndexedColour(int index) {
 }
 
 // The terminal's colour nearest to a palette colour, other than `excluded`
-// (so text never vanishes into a background that only looks alike here).
-int NearestIndex(const PaletteColour& colour, int excluded) {
+// (so text never vanishes into a background that only looks alike here),
+// among its first `count` indexes (all it has when not given).
+int NearestIndex(const PaletteColour& colour, int excluded, int count = 0) {
   int first = colourMode == ColourMode::Indexed256 ? 16 : 0;
-  int last = colourMode == ColourMode::Indexed256 ? 256 : colourMode == ColourMode::Sixteen ? 16 : 8;
+  int last = count > 0 ? count : colourMode == ColourMode::Indexed256 ? 256 : 16;
   int best = first;
   long best_distance = -1;
   for (int i = first; i < last; ++i) {
@@ -358,6 +370,13 @@ std::string MakeSgr(uint8_t attr) {
   };
   if (colourMode == ColourMode::Direct) return "\033[0;38;2;" + rgb(text) + ";48;2;" + rgb(back) + "m";
   if (colourMode == ColourMode::None) return Brightness(back) > Brightness(text) ? "\033[0;7m" : "\033[0m";
+  if (colourMode == ColourMode::Eight) {
+    // Bold gives text the bright eight; a background has only the base eight.
+    int b = NearestIndex(back, -1, 8);
+    int t = NearestIndex(text, Distance(text, back) > 0 ? b : -1, boldBrightens ? 16 : 8);
+    std::string bold = t >= 8 ? "1;" : "";
+    return "\033[0;" + bold + std::to_string(30 + t % 8) + ";" + std::to_string(40 + b) + "m";
+  }
   int b = NearestIndex(back, -1);
   int t = NearestIndex(text, Distance(text, back) > 0 ? b : -1);
   if (colourMode == ColourMode::Indexed256) {

@@ -12,7 +12,10 @@
 //
 // Keyboard events become the messages a Windows keyboard sends: key down and
 // key up with the real modifier state (so Braille chords and Ctrl+Alt+F11
-// work), and a character message when the key types one.
+// work), and a character message when the key types one. Shift, Ctrl and Alt
+// are the modifier keys held down, followed key by key: a keyboard map that
+// marks modifiers as used up by a key (the F keys' Ctrl+Alt level, which
+// stands for console switching) must not take them from the key.
 #include "platform/platform.h"
 #include "platform/view_support.h"
 
@@ -445,13 +448,39 @@ void StopMagnifier() {
 
 // ---- Keyboard -------------------------------------------------------------------
 
-Modifiers ModifiersOf(Uint16 mod) {
+// The modifier keys held down, as their own presses and releases left them.
+// SDL's keyboard state runs ahead of the events still to be read, so it only
+// fills this in when the window gains the keyboard.
+constexpr SDL_Scancode kModifierKeys[] = {
+  SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL,
+  SDL_SCANCODE_LALT,   SDL_SCANCODE_RALT,   SDL_SCANCODE_MODE,
+};
+bool modifierHeld[SDL_NUM_SCANCODES];
+
+void ReadHeldModifiers() {
+  const Uint8* state = SDL_GetKeyboardState(nullptr);
+  for (SDL_Scancode code : kModifierKeys) modifierHeld[code] = state && state[code];
+}
+
+void ForgetHeldModifiers() {
+  for (SDL_Scancode code : kModifierKeys) modifierHeld[code] = false;
+}
+
+// A modifier counts when its key is held, or when SDL says so (a key held
+// down before the window had the keyboard). AltGr reaches Windows programs
+// as Ctrl+Alt.
+Modifiers ModifiersOf(const SDL_KeyboardEvent& event) {
+  SDL_Scancode code = event.keysym.scancode;
+  if (std::find(std::begin(kModifierKeys), std::end(kModifierKeys), code) != std::end(kModifierKeys)) {
+    modifierHeld[code] = event.type == SDL_KEYDOWN;
+  }
+  auto held = [](SDL_Scancode a, SDL_Scancode b) { return modifierHeld[a] || modifierHeld[b]; };
+  Uint16 mod = event.keysym.mod;
   Modifiers m;
-  m.shift = mod & KMOD_SHIFT;
-  m.ctrl = mod & KMOD_CTRL;
-  m.alt = mod & KMOD_ALT;
-  // AltGr reaches Windows programs as Ctrl+Alt.
-  if (mod & KMOD_MODE) m.ctrl = m.alt = true;
+  m.shift = held(SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT) || (mod & KMOD_SHIFT);
+  m.ctrl = held(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL) || (mod & KMOD_CTRL);
+  m.alt = held(SDL_SCANCODE_LALT, SDL_SCANCODE_RALT) || (mod & KMOD_ALT);
+  if (modifierHeld[SDL_SCANCODE_MODE] || (mod & KMOD_MODE)) m.ctrl = m.alt = true;
   return m;
 }
 
@@ -496,7 +525,7 @@ int CharacterOfKey(int vk, SDL_Keycode key, const Modifiers& m) {
 }
 
 void KeyEvent(const SDL_KeyboardEvent& event) {
-  Modifiers m = ModifiersOf(event.keysym.mod);
+  Modifiers m = ModifiersOf(event);
   int vk = VirtualKeyOf(event.keysym);
   if (vk == VK_PAUSE && m.ctrl) vk = VK_CANCEL;  // Ctrl+Break
   if (event.type == SDL_KEYUP) {
@@ -529,10 +558,12 @@ void HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE: PostClose(); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           focused = true;
+          ReadHeldModifiers();
           PostMessage(Message{MessageKind::FocusGained});
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           focused = false;
+          ForgetHeldModifiers();
           PostMessage(Message{MessageKind::FocusLost});
           break;
         case SDL_WINDOWEVENT_EXPOSED:

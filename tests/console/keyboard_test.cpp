@@ -283,6 +283,32 @@ TEST_F(KeyboardTest, F12OnAnAddressUsesTheDesktopWhenNoBrowserIsSet) {
   setenv("PATH", path.c_str(), 1);
 }
 
+TEST_F(KeyboardTest, F12LeavesTheBracketsAndPunctuationAroundTheWord) {
+  RecordingProgram(Root() + "/bin/xdg-open", Root() + "/args");
+  std::string path = getenv("PATH");
+  setenv("PATH", (Root() + "/bin:" + path).c_str(), 1);
+  struct Case {
+    const char* text;
+    const char* opened;
+  } const cases[] = {
+    {"(http://www.x.org)", "http://www.x.org"},
+    {"http://www.x.org),", "http://www.x.org"},
+    {"[www.x.org];", "http://www.x.org"},
+    {"{https://x.org/a},", "https://x.org/a"},
+    {"\"http://x.org\";", "http://x.org"},
+    {"http://x.org/a,b", "http://x.org/a,b"},
+    // Brackets the address itself opened stay.
+    {"(www.x.org/f(1)).", "http://www.x.org/f(1)"},
+    {"https://x.org/[a]", "https://x.org/[a]"},
+  };
+  for (const Case& c : cases) {
+    Edit(c.text, 40, "<F12><ENTER>");
+    EXPECT_EQ(CountOf(Heard(), std::string("run xdg-open ") + c.opened), 1)
+        << c.text << " heard: " << testing::PrintToString(Heard());
+  }
+  setenv("PATH", path.c_str(), 1);
+}
+
 TEST_F(KeyboardTest, F12OnBlanksBeeps) {
   Edit("  ", 10, "<F12><ENTER>");
   EXPECT_EQ(Sounds(), (std::vector<std::string>{"beep"}));

@@ -32,7 +32,7 @@ std::string Fixture(const std::string& name) { return ReadText(std::string(FIXTU
 class ReadingTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    REQUIRE_TOOLS("tmux");
     char pattern[] = "/tmp/parlume-tmux-XXXXXX";
     dir_ = mkdtemp(pattern);
     socket_ = "parlume-reading-" + std::to_string(getpid());

@@ -3,7 +3,8 @@
 // given as its argument every message the console takes and every key it
 // reads, until the window is closed or Ctrl+Q is read. A few keys act:
 // "c" copies a text, "v" pastes and logs the text, "l" writes 30 lines, "s"
-// runs a shell in the foreground that reads one line into the log.
+// runs a shell in the foreground that reads one line into the log, "e" edits a
+// field and logs its text and the key that ended it.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "console/console.h"
 #include "console/key_queue.h"
+#include "console/keyboard.h"
 #include "platform/platform.h"
 
 extern char** environ;
@@ -48,7 +50,8 @@ void LogMessage(const korale::Message& m) {
 
 // Row 1: accented text; row 2: four blank cells on each background colour
 // code 0 to 15; row 3: "MM" in each text colour code on black; row 4: bytes
-// that must never reach a terminal as control codes.
+// that must never reach a terminal as control codes; row 6: a menu's
+// highlight, yellow on magenta.
 void DrawSample() {
   korale::ConsoleWrite("Sonda: a\xE7\xE3o \x80 ok");
   korale::ConsoleGoTo(1, 2);
@@ -65,6 +68,12 @@ void DrawSample() {
   korale::ConsoleTextColor(15);
   korale::ConsoleGoTo(1, 4);
   korale::ConsoleWrite("x\x81y\x7Fz\xADw\x1B[31m");
+  korale::ConsoleGoTo(1, 6);
+  korale::ConsoleTextColor(14);
+  korale::ConsoleBackColor(5);
+  korale::ConsoleWrite("Destaque");
+  korale::ConsoleTextColor(15);
+  korale::ConsoleBackColor(0);
   korale::ConsoleGoTo(10, 5);
 }
 
@@ -110,6 +119,12 @@ int main(int argc, char** argv) {
       Log("paste " + korale::Cp1252ToUtf8(text.value_or("(nothing)")));
     }
     if (b == 's') RunInForeground();
+    if (b == 'e') {
+      Log("editing");
+      std::string text;
+      int ending = korale::EditField(text, 1, 10, 40, 40, true);
+      Log("field " + text + " " + std::to_string(ending));
+    }
     if (b == 'l') {
       for (int i = 1; i <= 30; ++i) korale::WriteLine("linha " + std::to_string(i));
       korale::ConsoleGoTo(10, 5);

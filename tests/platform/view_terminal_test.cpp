@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
 #include "view_test_helpers.h"
 
 namespace {
@@ -21,10 +22,62 @@ using view_testing::HasInOrder;
 using view_testing::ReadLines;
 using view_testing::WaitFor;
 
+// What a cell of `tmux capture-pane -e` looks like: tmux writes only the
+// attributes that change, so the style of a cell is what the sequences
+// before it left.
+struct Style {
+  bool bold = false;
+  int text = 39, back = 49;  // SGR colour codes
+  bool operator==(const Style& o) const { return bold == o.bold && text == o.text && back == o.back; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Style& s) {
+  return out << (s.bold ? "bold " : "") << s.text << " on " << s.back;
+}
+
+// The style of a cell (0-based row and column of UTF-8 characters).
+Style StyleAt(const std::string& capture, int row, int column) {
+  Style style;
+  int r = 0, c = 0;
+  for (size_t i = 0; i < capture.size(); ++i) {
+    if (capture[i] == '\033' && i + 1 < capture.size() && capture[i + 1] == '[') {
+      size_t end = capture.find_first_of("ABCDEFGHJKSTfmhl", i + 2);
+      if (end == std::string::npos) break;
+      if (capture[end] == 'm') {
+        std::vector<int> params;
+        std::istringstream in(capture.substr(i + 2, end - i - 2));
+        for (std::string p; std::getline(in, p, ';');) params.push_back(p.empty() ? 0 : std::stoi(p));
+        if (params.empty()) params.push_back(0);
+        for (size_t k = 0; k < params.size(); ++k) {
+          int p = params[k];
+          if (p == 0) style = Style();
+          else if (p == 1) style.bold = true;
+          else if (p == 22) style.bold = false;
+          else if ((p >= 30 && p <= 39) || (p >= 90 && p <= 97)) style.text = p;
+          else if ((p >= 40 && p <= 49) || (p >= 100 && p <= 107)) style.back = p;
+          if ((p == 38 || p == 48) && k + 1 < params.size()) k += params[k + 1] == 5 ? 2 : 4;
+        }
+      }
+      i = end;
+      continue;
+    }
+    if (capture[i] == '\n') {
+      ++r;
+      c = 0;
+      continue;
+    }
+    if ((static_cast<unsigned char>(capture[i]) & 0xC0) == 0x80) continue;
+    if (r == row && c == column) return style;
+    ++c;
+  }
+  ADD_FAILURE() << "no cell at row " << row << ", column " << column;
+  return {};
+}
+
 class TerminalViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!view_testing::ToolFound("tmux")) GTEST_SKIP() << "tmux is not installed";
+    REQUIRE_TOOLS("tmux");
     log_ = dir_.path + "/log";
     mkdir((dir_.path + "/config").c_str(), 0700);
     std::ofstream(dir_.path + "/tmux.conf") << "set -g extended-keys on\n"
@@ -178,6 +231,30 @@ TEST_F(TerminalViewTest, ColoursAreThePalettesInTrueColourAndNearestOtherwise) {
     Tmux({"kill-server"});
     std::remove(log_.c_str());
   }
+}
+
+// The Linux console has eight colours and shows bold text in the bright
+// eight: a menu's yellow highlight must not come out brown.
+TEST_F(TerminalViewTest, EightColourTerminalDrawsTheBrightColoursInBold) {
+  StartProbe("", "linux");
+  std::string capture;
+  ASSERT_TRUE(WaitFor([&] {
+    capture = Tmux({"capture-pane", "-e", "-p"});
+    return capture.find("Destaque") != std::string::npos;
+  }));
+  EXPECT_EQ(StyleAt(capture, 5, 0), (Style{true, 33, 45})) << "the highlight, yellow on magenta";
+  struct ColourCase {
+    int code;
+    Style style;
+  } const cases[] = {
+    {1, {false, 34, 40}}, {4, {false, 31, 40}},  {5, {false, 35, 40}},  {7, {false, 37, 40}},
+    {9, {true, 34, 40}},  {10, {true, 32, 40}},  {11, {true, 36, 40}},  {12, {true, 31, 40}},
+    {13, {true, 35, 40}}, {14, {true, 33, 40}},  {15, {true, 37, 40}},
+  };
+  // Row 3 shows "MM" in text colour `code` at column 4 code.
+  for (const ColourCase& c : cases) EXPECT_EQ(StyleAt(capture, 2, 4 * c.code), c.style) << "text colour " << c.code;
+  // A background cannot be bright there: yellow is the base yellow.
+  EXPECT_EQ(StyleAt(capture, 1, 4 * 14).back, 43);
 }
 
 TEST_F(TerminalViewTest, SmallTerminalIsToldInOneLineAndTheProgramGoesOn) {

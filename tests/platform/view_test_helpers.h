@@ -11,7 +11,6 @@ namespace view_testing {
 // Runs a program (found on PATH) and returns what it wrote to its standard
 // output; `status` gets its exit code (-1 when it could not run).
 std::string Capture(const std::vector<std::string>& argv, int* status = nullptr);
-bool ToolFound(const std::string& name);
 
 // Polls `done` until it answers true or `seconds` pass.
 bool WaitFor(const std::function<bool()>& done, int seconds = 10);

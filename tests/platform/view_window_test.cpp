@@ -12,11 +12,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "platform/clipboard.h"
+#include "test_support.h"
 #include "view_test_helpers.h"
 
 extern char** environ;
@@ -95,9 +97,10 @@ Image ParsePpm(const std::string& data) {
 }
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int fd_to_3 = -1) {
-  std::vector<std::string> environment;
+  // The given variables come first: a program sees the first of a name, and
+  // the in-process console tests leave their own KORALE_VIEW behind.
+  std::vector<std::string> environment(env);
   for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-  for (const std::string& e : env) environment.push_back(e);
   std::vector<char*> args, envp;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -117,9 +120,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 class WindowViewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-      if (!view_testing::ToolFound(tool)) return;
-    }
+    if (!testing_support::MissingTool(kTools).empty()) return;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     // Xvfb picks a free display and writes its number to descriptor 3. It
@@ -133,11 +134,23 @@ class WindowViewTest : public ::testing::Test {
     close(fds[0]);
     if (number.empty()) return;
     display_ = ":" + number;
-    // Desktops give Ctrl+Alt+F keys to console switching; the tests need them.
-    if (view_testing::ToolFound("setxkbmap")) {
-      setenv("DISPLAY", display_.c_str(), 1);
-      Capture({"setxkbmap", "-option", "srvrkeys:none"});
-    }
+    FreeConsoleSwitchingKeys();
+  }
+
+  // The server switches consoles on Ctrl+Alt+F1 to F12 and no window sees
+  // those presses. The tests keep the standard keyboard map, whose F keys
+  // have a Ctrl+Alt level that uses up both modifiers, and take away only the
+  // switching, as a desktop that leaves the keys to its windows does.
+  static void FreeConsoleSwitchingKeys() {
+    std::string keymap = Capture({"xkbcomp", display_, "-"});
+    static const std::regex kSwitch(R"(SwitchScreen\([^)]*\))");
+    view_testing::TempDir dir;
+    std::ofstream(dir.path + "/keymap.xkb") << std::regex_replace(keymap, kSwitch, "NoAction()");
+    Capture({"xkbcomp", dir.path + "/keymap.xkb", display_});
+    keymap = Capture({"xkbcomp", display_, "-"});
+    std::smatch f11;
+    static const std::regex kF11(R"(key <FK11> \{[^}]*\})");
+    if (std::regex_search(keymap, f11, kF11)) f11Keymap_ = f11.str();
   }
 
   static void TearDownTestSuite() {
@@ -148,9 +161,11 @@ class WindowViewTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (display_.empty()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is not installed";
+    REQUIRE_TOOLS(kTools);
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     setenv("DISPLAY", display_.c_str(), 1);
     log_ = dir_.path + "/log";
+    trace_ = dir_.path + "/trace";
     mkdir((dir_.path + "/korale").c_str(), 0700);
   }
 
@@ -166,7 +181,7 @@ class WindowViewTest : public ::testing::Test {
     std::ofstream(dir_.path + "/korale/KORALE.INI")
         << "[VIDEO]\r\nFONTE=DejaVu Sans Mono\r\nLARGURALETRA=10\r\nALTURALETRA=20\r\n" << video << more;
     probe_ = Spawn({view_testing::ProbePath(), log_},
-                   {"XDG_CONFIG_HOME=" + dir_.path, "KORALE_VIEW=window", "KORALE_AUDIO=null"});
+                   {"XDG_CONFIG_HOME=" + dir_.path, "KORALE_VIEW=window", "KORALE_AUDIO=null", "KORALE_TRACE=" + trace_});
     ASSERT_GT(probe_, 0);
     ASSERT_TRUE(WaitFor([&] { return HasInOrder(ReadLines(log_), {"view window"}); }))
         << "the window did not open: " << testing::PrintToString(ReadLines(log_));
@@ -203,15 +218,18 @@ class WindowViewTest : public ::testing::Test {
     return lines;
   }
 
+  static inline const std::vector<std::string> kTools = {"Xvfb", "xdotool", "import", "xkbcomp"};
   static pid_t xvfb_;
   static std::string display_;
+  static std::string f11Keymap_;  // how the keyboard map describes F11, once set
   view_testing::TempDir dir_;
-  std::string log_, window_;
+  std::string log_, trace_, window_;
   pid_t probe_ = -1;
 };
 
 pid_t WindowViewTest::xvfb_ = -1;
 std::string WindowViewTest::display_;
+std::string WindowViewTest::f11Keymap_;
 
 bool CaretShown(const Image& image);
 
@@ -246,7 +264,7 @@ bool CaretShown(const Image& image) {
 bool NothingInCaretCell(const Image& image) { return !image.CellHas(9, 4, kPalette[15]); }
 
 TEST_F(WindowViewTest, FocusLostHidesTheCaretAndFocusBringsItBack) {
-  if (!view_testing::ToolFound("xwininfo")) GTEST_SKIP() << "xwininfo is not installed";
+  REQUIRE_TOOLS("xwininfo");
   StartProbe();
   ShotWhen(CaretShown);
   std::string root = Capture({"xwininfo", "-root"});
@@ -337,10 +355,40 @@ TEST_F(WindowViewTest, KeysArriveWithTheirModifiersAsTheirQueueBytes) {
   }
 }
 
-TEST_F(WindowViewTest, BrailleChordsTypeOnRelease) {
+// The F keys keep the keyboard map's Ctrl+Alt level: Ctrl and Alt are still
+// those of the keys held down.
+TEST_F(WindowViewTest, CtrlAltFunctionKeysKeepBothModifiers) {
+  StartProbe();
+  EXPECT_NE(f11Keymap_.find("CTRL+ALT"), std::string::npos) << f11Keymap_;
+  for (int n = 1; n <= 12; ++n) {
+    std::string key = "ctrl+alt+F" + std::to_string(n);
+    std::string down = "down " + std::to_string(111 + n) + " CA";
+    EXPECT_TRUE(HasInOrder(LinesOfKey(key), {down})) << key;
+  }
+}
+
+TEST_F(WindowViewTest, ScreenReviewFromTheLineEditorKeepsTheText) {
+  StartProbe();
+  Capture({"xdotool", "key", "e"});
+  ASSERT_TRUE(WaitFor([&] { return HasInOrder(ReadLines(log_), {"editing"}); }));
+  Capture({"xdotool", "type", "abc"});
+  ASSERT_TRUE(WaitFor([&] { return HasInOrder(ReadLines(log_), {"char 99"}); }));
+  // Screen review starts and ends with a beep, and ends twice.
+  Capture({"xdotool", "key", "ctrl+alt+F9"});
+  EXPECT_TRUE(WaitFor([&] { return HasInOrder(ReadLines(trace_), {"beep"}); }))
+      << testing::PrintToString(ReadLines(log_));
+  Capture({"xdotool", "key", "Escape"});
+  EXPECT_TRUE(WaitFor([&] { return HasInOrder(ReadLines(trace_), {"beep", "beep", "beep"}); }));
+  Capture({"xdotool", "key", "Return"});
+  ASSERT_TRUE(WaitFor([&] { return HasInOrder(ReadLines(log_), {"editing", "field abc 13"}); }))
+      << testing::PrintToString(ReadLines(log_));
+}
+
+TEST_F(WindowViewTest, BrailleModeStepsWithTonesAndChordsTypeOnRelease) {
   StartProbe();
   std::vector<std::string> lines = LinesOfKey("ctrl+alt+F11");
   ASSERT_TRUE(HasInOrder(lines, {"down 122 CA"})) << "Ctrl+Alt+F11 did not reach the window";
+  EXPECT_TRUE(WaitFor([&] { return HasInOrder(ReadLines(trace_), {"tone 800", "tone 1600"}); }));
   std::ofstream(log_, std::ios::trunc).close();
   // F and D pressed together, then released: dots 1 and 2, "b". F with the space bar: 1.
   Capture({"xdotool", "keydown", "f", "keydown", "d", "keyup", "f", "keyup", "d"});
@@ -348,11 +396,13 @@ TEST_F(WindowViewTest, BrailleChordsTypeOnRelease) {
   ASSERT_TRUE(WaitFor([&] { return HasInOrder(ReadLines(log_), {"key 98", "key 1"}); }))
       << testing::PrintToString(ReadLines(log_));
   EXPECT_TRUE(HasInOrder(LinesOfKey("ctrl+alt+F12"), {"down 123 CA"}));
+  EXPECT_TRUE(WaitFor([&] { return HasInOrder(ReadLines(trace_), {"tone 800", "tone 1600", "tone 100"}); }))
+      << testing::PrintToString(ReadLines(trace_));
   EXPECT_TRUE(HasInOrder(LinesOfKey("f"), {"key 102"}));
 }
 
 TEST_F(WindowViewTest, ClipboardIsTheDesktops) {
-  if (!view_testing::ToolFound("xclip")) GTEST_SKIP() << "xclip is not installed";
+  REQUIRE_TOOLS("xclip");
   StartProbe();
   LinesOfKey("c");
   std::string copied;
@@ -373,7 +423,7 @@ TEST_F(WindowViewTest, ClipboardIsTheDesktops) {
 
 // The terminal view reaches the same desktop clipboard through xclip.
 TEST_F(WindowViewTest, DesktopClipboardToolsCopyAndPaste) {
-  if (!view_testing::ToolFound("xclip")) GTEST_SKIP() << "xclip is not installed";
+  REQUIRE_TOOLS("xclip");
   unsetenv("WAYLAND_DISPLAY");
   ASSERT_TRUE(korale::DesktopClipboardCopy("a\xC3\xA7\xC3\xA3o \xE2\x82\xAC"));
   EXPECT_EQ(Capture({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}), "a\xC3\xA7\xC3\xA3o \xE2\x82\xAC");

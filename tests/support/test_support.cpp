@@ -84,6 +84,28 @@ std::string ConsoleTest::Row(int row) const {
   return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : std::string();
 }
 
+bool ToolFound(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+std::string MissingTool(const std::vector<std::string>& tools) {
+  for (const std::string& tool : tools) {
+    if (!ToolFound(tool)) return tool;
+  }
+  return {};
+}
+
+bool RunningUnderCi() {
+  const char* ci = std::getenv("CI");
+  std::string value = ci ? ci : "";
+  return !value.empty() && value != "false" && value != "0";
+}
+
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   // The given variables come first: the first of a name is the one a program sees.
   std::vector<std::string> environment(env);

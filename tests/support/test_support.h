@@ -46,6 +46,25 @@ class ConsoleTest : public ::testing::Test {
   std::vector<std::string> heard_;
 };
 
+// Whether a program is on PATH.
+bool ToolFound(const std::string& name);
+// The first of `tools` that is not on PATH, or empty when all are.
+std::string MissingTool(const std::vector<std::string>& tools);
+// Under CI (CI=true) the set-up script has installed every tool the tests use.
+bool RunningUnderCi();
+
+// Run by the view and end-to-end tests: without one of the outside programs
+// they drive, the test is skipped on a developer's machine and fails under CI,
+// where a missing program means the set-up is broken, not that the test may
+// pass unseen.
+#define REQUIRE_TOOLS(...)                                                                       \
+  if (const std::string missing_tool_ = ::testing_support::MissingTool({__VA_ARGS__});           \
+      missing_tool_.empty()) {                                                                   \
+  } else if (::testing_support::RunningUnderCi()) {                                              \
+    FAIL() << missing_tool_ << " is not installed; scripts/install-deps.sh installs it";         \
+  } else                                                                                         \
+    GTEST_SKIP() << missing_tool_ << " is not installed"
+
 // Runs a program and waits for it; returns its exit code.
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 std::string ReadText(const std::string& path);
