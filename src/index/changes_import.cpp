@@ -30,16 +30,6 @@ namespace {
 
 constexpr int kInvalidLinesSpoken = 5;
 
-// Counts the invalid lines and reads the first ones aloud.
-struct InvalidLines {
-  int count = 0;
-  void Report(std::string_view line) {
-    if (++count > kInvalidLinesSpoken) return;
-    SpeakMessage("PLCHINVA", 1);
-    korale::WriteLineAndSpeak(line);
-  }
-};
-
 // A soft click now and then, so that a long import is heard to be alive.
 struct Ticker {
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
@@ -47,7 +37,21 @@ struct Ticker {
     auto now = std::chrono::steady_clock::now();
     if (now - last < std::chrono::milliseconds(importTickMilliseconds)) return;
     korale::PlayClick();
-    last = std::chrono::steady_clock::now();
+    Restart();
+  }
+  // Speech was heard: silence starts again from here.
+  void Restart() { last = std::chrono::steady_clock::now(); }
+};
+
+// Counts the invalid lines and reads the first ones aloud.
+struct InvalidLines {
+  Ticker& ticker;
+  int count = 0;
+  void Report(std::string_view line) {
+    if (++count > kInvalidLinesSpoken) return;
+    SpeakMessage("PLCHINVA", 1);
+    korale::WriteLineAndSpeak(line);
+    ticker.Restart();
   }
 };
 
@@ -102,8 +106,8 @@ void ImportChanges() {
   std::string contents = korale::DecodeText(bytes).text;
   bytes.clear();
   std::string category;
-  InvalidLines invalid;
   Ticker ticker;
+  InvalidLines invalid{ticker};
   std::string_view rest = contents;
   while (!rest.empty()) {
     size_t end = rest.find('\n');

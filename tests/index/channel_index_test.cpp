@@ -163,6 +163,8 @@ TEST_F(ChannelIndexTest, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(added, IndexChange::NotSaved);
   EXPECT_EQ(Contents(), before);
   EXPECT_EQ(FilesInDir(), 1u) << "no temporary file is left behind";
+  indexFilePath = dir_ + "/gone/parlume.ini";
+  EXPECT_EQ(WriteChannel("Esportes", "Lance", "http://l"), IndexChange::NotSaved) << "no directory";
 }
 
 TEST_F(ChannelIndexTest, ALinkedIndexStaysALink) {
