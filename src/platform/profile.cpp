@@ -21,6 +21,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <unordered_set>
 
 namespace korale {
@@ -162,9 +164,12 @@ FileState ReadFileBytes(const std::string& path, std::string& bytes) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::string bytes;
-  if (ReadFileBytes(path, bytes) != FileState::Read) return std::nullopt;
-  return bytes;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return buffer.str();
 }
 
 bool WriteFileAtomically(const std::string& given, std::string_view contents) {
