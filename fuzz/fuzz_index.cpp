@@ -1,6 +1,6 @@
 // Fuzz target: any bytes as the channel index file, and each of their lines as
-// a line of a changes file. Beside not crashing, the reads must keep to their
-// rooms, and a channel written into the first category must read back without
+// a line of a changes file. Beside not crashing, addresses must keep to their
+// room, and a channel written into the first category must read back without
 // changing what any other category holds.
 #include <unistd.h>
 
@@ -16,16 +16,6 @@
 #include "index/channel_index.h"
 #include "platform/platform.h"
 
-namespace {
-
-size_t Room(const std::vector<std::string>& names) {
-  size_t bytes = 1;
-  for (const std::string& name : names) bytes += name.size() + 1;
-  return bytes;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   static const std::string path = "/tmp/fuzz-index-" + std::to_string(getpid()) + ".ini";
@@ -33,16 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 
   std::vector<std::string> categories = parlume::ListCategories();
-  if (Room(categories) > 1000) __builtin_trap();
   std::vector<std::vector<std::string>> channels;
   for (const std::string& category : categories) {
     channels.push_back(parlume::ListChannels(category));
-    if (Room(channels.back()) > 8000) __builtin_trap();
     for (const std::string& channel : channels.back()) {
       if (parlume::ChannelAddress(category, channel).size() > 254) __builtin_trap();
     }
   }
-  if (!categories.empty() && parlume::WriteChannel(categories[0], "fuzz", "v")) {
+  if (!categories.empty() && parlume::WriteChannel(categories[0], "fuzz", "v") == parlume::IndexChange::Kept) {
     if (parlume::ChannelAddress(categories[0], "fuzz") != "v") __builtin_trap();
     for (size_t i = 1; i < categories.size(); ++i) {
       if (korale::FoldCase(categories[i]) == korale::FoldCase(categories[0])) continue;

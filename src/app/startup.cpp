@@ -1,5 +1,7 @@
 // Start-up and shutdown. The order is fixed: the title before any text, the
-// greeting and version before the network check, the index path last.
+// greeting and version before the network check, the index path last. A first
+// start outside any set-up script finds no index: the starter index of the
+// installation is copied then, and the user hears so once.
 #include "app/startup.h"
 
 #include "catalogue/messages.h"
@@ -40,6 +42,7 @@ void StartUp() {
     korale::ProgramExit(0);
   }
   SetIndexFilePath(SettingOr("DIRINDICE", korale::UserDirectory() + "/parlume.ini"));
+  if (PrepareIndexFile()) SpeakMessage("PLINDNOV", 1);
 }
 
 void ShutDown() {

@@ -52,6 +52,14 @@ constexpr Entry kCatalogue[] = {
   {"PLARQNEX", "Arquivo não existe"},
   {"PLMODIFA", "Deseja modificar itens anteriormente criados?"},
   {"PLCHINVA", "Chave inválida."},
+  // Index file: first start, reading, saving and names it cannot hold
+  {"PLINDNOV", "Criei seu índice de canais com uma seleção inicial de notícias."},
+  {"PLINDLER", "Não consegui ler o índice de canais. Nada foi alterado."},
+  {"PLNAOGRV", "Não consegui gravar o índice de canais. Nada foi alterado."},
+  {"PLNOMCAT", "Nome inválido: uma categoria não pode conter o sinal fecha colchete."},
+  {"PLNOMITE", "Nome inválido: um item não pode conter o sinal de igual nem começar com abre colchete."},
+  {"PLARQINV", "Arquivo inválido: não é um arquivo de texto."},
+  {"PLCHINVN", "Mais linhas inválidas: "},
   // Channel choice and item browser
   {"PLESCCAN", "Escolha o canal desejado e aperte enter"},
   {"PLFOLSIT", "Folheie os sites com as setas, F1 ajuda."},

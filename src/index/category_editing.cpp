@@ -1,7 +1,8 @@
 // Category editing. In the messages a channel is an "item" and its address
-// its "conteúdo". Every change goes through the index file operations; a
-// change that the file did not take gives the beep where "OK." would be said,
-// so the user never hears a change confirmed that was not kept.
+// its "conteúdo". Typed names lose the blanks around them before anything
+// else, and a name the file cannot hold is refused with its reason as soon as
+// it is typed. A change is confirmed only when the file kept it; otherwise the
+// user hears why it was not kept.
 #include "index/category_editing.h"
 
 #include <vector>
@@ -20,27 +21,37 @@ void EditCategory(const std::string& category) {
   SpeakMessage("PLEDICNF", 1);
   int saved_width = korale::formLabelWidth;
   korale::formLabelWidth = 3;
-  std::vector<std::string> names = ListChannels(category);
-  for (const std::string& name : names) {
-    if (static_cast<int>(name.size()) > korale::formLabelWidth) korale::formLabelWidth = static_cast<int>(name.size());
+  korale::ProfileDocument index = ReadIndex();
+  std::vector<TChannel> channels = CategoryChannels(index, category);
+  for (const TChannel& channel : channels) {
+    if (static_cast<int>(channel.name.size()) > korale::formLabelWidth) {
+      korale::formLabelWidth = static_cast<int>(channel.name.size());
+    }
   }
   korale::formLabelWidth += 1;
   korale::FormClear();
   // Sized once: the form keeps pointers to these variables until it ends.
-  std::vector<std::string> addresses(names.size()), originals(names.size());
-  for (size_t i = 0; i < names.size(); ++i) {
-    addresses[i] = originals[i] = ChannelAddress(category, names[i]);
-    korale::FormAddText("", names[i], addresses[i], 255);
+  std::vector<std::string> addresses(channels.size());
+  for (size_t i = 0; i < channels.size(); ++i) {
+    addresses[i] = channels[i].address;
+    korale::FormAddText("", channels[i].name, addresses[i], 255);
   }
   korale::FormRun(true);
   ClearRowsFrom(3);
   // Only what the user changed is written: an address longer than the form's
-  // 254 characters stays whole when it was not touched.
-  bool kept = true;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (addresses[i] != originals[i]) kept = WriteChannel(category, names[i], addresses[i]) && kept;
+  // 254 characters stays whole when it was not touched. The file is read again
+  // so that what changed meanwhile is kept, and written once.
+  bool changed = false;
+  for (size_t i = 0; i < channels.size(); ++i) changed = changed || addresses[i] != channels[i].address;
+  if (changed) {
+    index = ReadIndex();
+    IndexChange change = IndexChange::Kept;
+    for (size_t i = 0; i < channels.size() && change == IndexChange::Kept; ++i) {
+      if (addresses[i] != channels[i].address) change = SetChannel(index, category, channels[i].name, addresses[i]);
+    }
+    if (change == IndexChange::Kept) change = SaveIndex(index);
+    ReportIndexChange(change);
   }
-  if (!kept) korale::PlayBeep();
   korale::formLabelWidth = saved_width;
   korale::WriteLine();
 }
@@ -48,12 +59,15 @@ void EditCategory(const std::string& category) {
 void IncludeChannels(const std::string& category) {
   for (;;) {
     SpeakMessage("PLITEMIN", 1);
-    std::string name = korale::ReadLine();
+    std::string name = TrimName(korale::ReadLine());
     if (name.empty()) return;
+    if (!ChannelNameStorable(name)) {
+      ReportIndexChange(IndexChange::BadChannel);
+      continue;
+    }
     SpeakMessage("PLITEMCT", 1);
     std::string address = korale::ReadLine();
-    if (WriteChannel(category, name, address)) SpeakMessage("PLOK", 2);
-    else korale::PlayBeep();
+    if (ReportIndexChange(WriteChannel(category, name, address))) SpeakMessage("PLOK", 2);
   }
 }
 
@@ -72,18 +86,16 @@ void RemoveChannels(const std::string& category) {
     korale::KeyPress answer = korale::GetKey();
     korale::WriteLine();
     if (answer.character == 'S' || answer.character == 's') {
-      if (RemoveChannel(category, name)) SpeakMessage("PLOKRM", 2);
-      else korale::PlayBeep();
+      if (ReportIndexChange(RemoveChannel(category, name))) SpeakMessage("PLOKRM", 2);
     }
   }
 }
 
 void CreateCategory() {
   SpeakMessage("PLNOVSEC", 1);
-  std::string name = korale::ReadLine();
+  std::string name = TrimName(korale::ReadLine());
   if (name.empty()) return;
-  if (AddCategory(name)) SpeakMessage("PLOK", 2);
-  else korale::PlayBeep();
+  if (ReportIndexChange(AddCategory(name))) SpeakMessage("PLOK", 2);
 }
 
 }  // namespace parlume

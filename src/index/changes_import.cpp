@@ -1,14 +1,19 @@
 // The changes-file import. Lines are classified without trimming: a category
 // line loses its first and last character, whatever the last one is; an entry
-// is split at its first "=". The current category starts as the empty name.
-// The file is read whole, after the question and before anything is written,
-// so a file that fails part way changes nothing. "OK." at the end means every
-// entry was kept; when the index refused one, the beep stands in its place.
+// is split at its first "=". The names found are then taken without the blanks
+// around them, as the index compares them. The current category starts as the
+// empty name.
+//
+// The file is read whole before anything is written (a file that fails part
+// way changes nothing) and decoded as Windows-1252 or UTF-8. A file holding
+// NUL bytes is no text file and is refused whole. The index is read once,
+// every entry applied in memory and the index written once, so "OK." means the
+// whole file was kept and anything less leaves the index as it was. Only the
+// first invalid lines are read aloud; a count stands for the rest.
 #include "index/changes_import.h"
 
+#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 
 #include "catalogue/messages.h"
 #include "console/console.h"
@@ -19,16 +24,36 @@
 
 namespace parlume {
 
+int importTickMilliseconds = 1000;
+
 namespace {
 
-// The whole file, or nothing when reading fails part way.
-std::optional<std::string> ReadAll(std::ifstream& file) {
-  std::string contents;
-  char chunk[65536];
-  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) contents.append(chunk, static_cast<size_t>(file.gcount()));
-  if (file.bad()) return std::nullopt;
-  return contents;
-}
+constexpr int kInvalidLinesSpoken = 5;
+
+// A soft click now and then, so that a long import is heard to be alive.
+struct Ticker {
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+  void Tick() {
+    auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::milliseconds(importTickMilliseconds)) return;
+    korale::PlayClick();
+    Restart();
+  }
+  // Speech was heard: silence starts again from here.
+  void Restart() { last = std::chrono::steady_clock::now(); }
+};
+
+// Counts the invalid lines and reads the first ones aloud.
+struct InvalidLines {
+  Ticker& ticker;
+  int count = 0;
+  void Report(std::string_view line) {
+    if (++count > kInvalidLinesSpoken) return;
+    SpeakMessage("PLCHINVA", 1);
+    korale::WriteLineAndSpeak(line);
+    ticker.Restart();
+  }
+};
 
 }  // namespace
 
@@ -56,13 +81,16 @@ void ImportChanges() {
   std::string file_name = korale::ReadLine();
   if (file_name.empty()) return;
   // The name is typed in the program's code page; the file system speaks UTF-8.
-  // Only a plain file is opened: a device or a pipe could give bytes for ever.
+  // Only a plain file is read: a device or a pipe could give bytes for ever.
   std::string path = korale::Cp1252ToUtf8(file_name);
+  std::string bytes;
   std::error_code error;
-  std::ifstream file;
-  if (std::filesystem::is_regular_file(path, error)) file.open(path, std::ios::binary);
-  if (!file.is_open()) {
+  if (!std::filesystem::is_regular_file(path, error) || korale::ReadFileBytes(path, bytes) != korale::FileState::Read) {
     SpeakMessage("PLARQNEX", 2);
+    return;
+  }
+  if (bytes.find('\0') != std::string::npos) {
+    SpeakMessage("PLARQINV", 2);
     return;
   }
   SpeakMessage("PLMODIFA", 0);
@@ -70,14 +98,17 @@ void ImportChanges() {
   korale::WriteLine();
   if (answer.character == 27) return;
   bool overwrite = answer.character == 'S' || answer.character == 's';
-  std::optional<std::string> contents = ReadAll(file);
-  if (!contents) {
-    SpeakMessage("PLARQNEX", 2);
+  korale::ProfileDocument index = ReadIndex();
+  if (index.state == korale::FileState::Unreadable) {
+    ReportIndexChange(IndexChange::Unreadable);
     return;
   }
+  std::string contents = korale::DecodeText(bytes).text;
+  bytes.clear();
   std::string category;
-  bool kept = true;
-  std::string_view rest = *contents;
+  Ticker ticker;
+  InvalidLines invalid{ticker};
+  std::string_view rest = contents;
   while (!rest.empty()) {
     size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
@@ -86,20 +117,26 @@ void ImportChanges() {
     ChangeLine change = ClassifyChangeLine(line);
     switch (change.kind) {
       case ChangeLine::Ignored: break;
-      case ChangeLine::Category: category = change.name; break;
+      case ChangeLine::Category:
+        category = TrimName(change.name);
+        if (!CategoryNameStorable(category)) invalid.Report(line);
+        break;
       case ChangeLine::Entry:
-        if (overwrite || ChannelAddress(category, change.name).empty()) {
-          kept = WriteChannel(category, change.name, change.address) && kept;
+        if (overwrite || korale::ProfileGet(index, category, change.name).value_or("").empty()) {
+          if (SetChannel(index, category, TrimName(change.name), change.address) != IndexChange::Kept) {
+            invalid.Report(line);
+          }
         }
         break;
-      case ChangeLine::Invalid:
-        SpeakMessage("PLCHINVA", 1);
-        korale::WriteLineAndSpeak(line);
-        break;
+      case ChangeLine::Invalid: invalid.Report(line); break;
     }
+    ticker.Tick();
   }
-  if (kept) SpeakMessage("PLOK", 2);
-  else korale::PlayBeep();
+  if (invalid.count > kInvalidLinesSpoken) {
+    SpeakMessage("PLCHINVN", 0);
+    korale::WriteLineAndSpeak(std::to_string(invalid.count - kInvalidLinesSpoken));
+  }
+  if (ReportIndexChange(SaveIndex(index))) SpeakMessage("PLOK", 2);
 }
 
 }  // namespace parlume

@@ -14,7 +14,13 @@ struct ChangeLine {
 };
 ChangeLine ClassifyChangeLine(std::string_view line);
 
-// Asks for the file and whether existing channels may change, then merges it.
+// Asks for the file and whether existing channels may change, then merges it:
+// the index is read once, every entry applied in memory, and the file written
+// once at the end.
 void ImportChanges();
+
+// How often a soft tick tells that a long import is still running (tests
+// shorten it).
+extern int importTickMilliseconds;
 
 }  // namespace parlume

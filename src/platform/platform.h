@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korale {
@@ -134,10 +135,75 @@ void RecordStartDirectory();
 std::string TemporaryDirectory();
 bool FileExists(const std::string& path);
 
+// ---- Text files ------------------------------------------------------------------
+// Index, changes file and KORALE.INI may come from a Linux editor in UTF-8, or
+// in the program's Windows-1252: a UTF-8 byte-order mark is dropped, and valid
+// UTF-8 that is not plain ASCII is taken as UTF-8.
+
+enum class TextEncoding { Cp1252, Utf8 };
+
+struct DecodedText {
+  std::string text;  // Windows-1252
+  TextEncoding encoding = TextEncoding::Cp1252;
+  bool byte_order_mark = false;
+};
+DecodedText DecodeText(std::string_view bytes);
+// The encoding a file's bytes are in, and whether they open with a UTF-8 mark.
+TextEncoding DetectEncoding(std::string_view bytes, bool* byte_order_mark = nullptr);
+// Windows-1252 text in the given encoding.
+std::string EncodeText(std::string_view cp1252, TextEncoding encoding);
+
+// Tells a file that is not there from one that is there but cannot be read.
+enum class FileState { Read, Missing, Unreadable };
+FileState ReadFileBytes(const std::string& path, std::string& bytes);
+
 // ---- Settings files (Windows profile rules) ----------------------------------
 // Section and key names compare without regard to case; blanks around names and
 // values are not part of them; the first match wins. A missing file reads as
 // empty. Writes keep the order of the file and replace it atomically.
+
+// One line of a settings file, classified once.
+struct ProfileLine {
+  std::string bytes;  // as the file holds it, without its line end
+  std::string text;   // the same in Windows-1252
+  bool changed = false;
+  enum Kind { Other, Section, Entry } kind = Other;
+  std::string name;    // section or key name, trimmed
+  std::string folded;  // the name as names compare
+  std::string value;   // entry value, trimmed
+};
+
+// A settings file held in memory: read once, changed, written once.
+struct ProfileDocument {
+  FileState state = FileState::Missing;
+  std::vector<ProfileLine> lines;
+  std::string eol = "\n";
+  TextEncoding encoding = TextEncoding::Cp1252;
+  bool byte_order_mark = false;
+  bool changed = false;  // since it was read
+};
+
+ProfileDocument ProfileLoad(const std::string& path);
+// False, with the file untouched, when the document was not read whole, the
+// file is read-only for this user, or the write failed; true without writing
+// when nothing changed. Unchanged lines are
+// written back byte for byte; changed ones in the encoding the file was read in.
+bool ProfileSave(const std::string& path, const ProfileDocument& document);
+// Whether the file could give the name back as written: no line end, no "]"
+// in a section, no "=" in a key nor "[" at its start, not empty.
+bool ProfileSectionStorable(std::string_view section);
+bool ProfileKeyStorable(std::string_view key);
+std::optional<std::string> ProfileGet(const ProfileDocument& document, std::string_view section,
+                                      std::string_view key);
+// The entries of a section in file order, each name once.
+std::vector<std::pair<std::string, std::string>> ProfileEntries(const ProfileDocument& document,
+                                                                std::string_view section);
+std::vector<std::string> ProfileSectionNames(const ProfileDocument& document);
+// The changes in memory; false when a name or value is not storable.
+bool ProfileSet(ProfileDocument& document, std::string_view section, std::string_view key,
+                std::string_view value);
+void ProfileDelete(ProfileDocument& document, std::string_view section, std::string_view key);
+bool ProfileAddSectionTo(ProfileDocument& document, std::string_view section);
 
 std::optional<std::string> ProfileRead(const std::string& path, std::string_view section,
                                        std::string_view key);
@@ -149,6 +215,8 @@ bool ProfileDeleteKey(const std::string& path, std::string_view section, std::st
 bool ProfileAddSection(const std::string& path, std::string_view section);
 // Replaces a file's contents through a temporary file in the same directory.
 bool WriteFileAtomically(const std::string& path, std::string_view contents);
+// Creates a file that must not exist yet, whole or not at all.
+bool CreateFileWhole(const std::string& path, std::string_view contents);
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // ---- Text ----------------------------------------------------------------------
@@ -163,6 +231,8 @@ int UnicodeToCp1252(char32_t code_point);
 // Capitals as the profile functions compare names: a-z and the accented
 // letters 224..254 but 247.
 std::string FoldCase(std::string_view text);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsUtf8(std::string_view bytes);
 
 // ---- Trace -----------------------------------------------------------------------
 // KORALE_TRACE=FILE: one event a line, in UTF-8, in the order heard.

@@ -1,11 +1,17 @@
 // Settings files in the Windows initialization format, read and written by the
 // rules of the Windows profile functions: "[section]" lines, "key=value" lines,
 // names compared without regard to case, blanks around names and values not part
-// of them, first match wins, ";" in the first column starts a comment. A write
-// keeps every other line as it was, in order, and replaces the file through a
-// temporary file, so a crash never leaves half. A name or value that the file
-// could not give back as written (a line end in it, "=" in a key, "]" in a
-// section) is refused, so one odd name cannot reshape the rest of the file.
+// of them, first match wins, ";" in the first column starts a comment.
+//
+// A file is read once into a document of classified lines, changed in memory
+// and written once. The bytes may be Windows-1252 or UTF-8 (a Linux editor's),
+// with or without a byte-order mark; names compare after decoding. A write keeps
+// every other line byte for byte, in order, writes changed lines in the file's
+// own encoding, and replaces the file through a temporary file, so a crash never
+// leaves half. A file that exists but could not be read is never written: its
+// empty document would replace everything it holds. A name or value that the
+// file could not give back as written is refused, so one odd name cannot
+// reshape the rest of the file.
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -17,10 +23,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 namespace korale {
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -29,30 +38,18 @@ std::string_view Trim(std::string_view s) {
   return s.substr(b, e - b);
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && FoldCase(a) == FoldCase(b);
-}
-
-// One line of the file, classified once.
-struct Line {
-  std::string text;          // without its line end
-  enum { Other, Section, Entry } kind = Other;
-  std::string name;          // section or key name, trimmed
-  std::string value;         // entry value, trimmed
-};
-
-struct Document {
-  std::vector<Line> lines;
-  std::string eol = "\n";
-};
-
-void Classify(Line& line) {
+void Classify(ProfileLine& line) {
+  line.kind = ProfileLine::Other;
+  line.name.clear();
+  line.folded.clear();
+  line.value.clear();
   std::string_view t = Trim(line.text);
   if (!t.empty() && t[0] == '[') {
     size_t close = t.find(']');
-    line.kind = Line::Section;
+    line.kind = ProfileLine::Section;
     // A header without its bracket names the rest of the line.
     line.name = std::string(Trim(close == std::string_view::npos ? t.substr(1) : t.substr(1, close - 1)));
+    line.folded = FoldCase(line.name);
     return;
   }
   // Only a ";" in the first column is a comment: a key that begins with ";"
@@ -62,83 +59,109 @@ void Classify(Line& line) {
   if (eq == std::string_view::npos) return;
   line.name = std::string(Trim(t.substr(0, eq)));
   if (line.name.empty()) return;
-  line.kind = Line::Entry;
+  line.kind = ProfileLine::Entry;
+  line.folded = FoldCase(line.name);
   line.value = std::string(Trim(t.substr(eq + 1)));
 }
 
-Line MakeLine(std::string text) {
-  Line line;
+ProfileLine NewLine(std::string text) {
+  ProfileLine line;
   line.text = std::move(text);
+  line.changed = true;
   Classify(line);
   return line;
 }
 
-Line EntryLine(std::string_view key, std::string_view value) {
+ProfileLine EntryLine(std::string_view key, std::string_view value) {
   std::string text = key.substr(0, 1) == ";" ? " " : "";
   text.append(key).append("=").append(value);
-  return MakeLine(std::move(text));
+  return NewLine(std::move(text));
 }
 
 bool HasLineEnd(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-bool StorableSection(std::string_view name) { return !HasLineEnd(name) && name.find(']') == std::string_view::npos; }
-
-bool StorableEntry(std::string_view key, std::string_view value) {
-  return !key.empty() && key[0] != '[' && key.find('=') == std::string_view::npos && !HasLineEnd(key) &&
-         !HasLineEnd(value);
-}
-
-Document Load(const std::string& path) {
-  Document doc;
-  std::optional<std::string> contents = ReadWholeFile(path);
-  if (!contents) return doc;
-  std::string_view all = *contents;
-  if (all.find("\r\n") != std::string_view::npos) doc.eol = "\r\n";
-  size_t start = 0;
-  while (start < all.size()) {
-    size_t nl = all.find('\n', start);
-    size_t end = nl == std::string_view::npos ? all.size() : nl;
-    std::string_view text = all.substr(start, end - start);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    doc.lines.push_back(MakeLine(std::string(text)));
-    start = end + 1;
-  }
-  return doc;
-}
-
-bool Save(const std::string& path, const Document& doc) {
-  std::string out;
-  for (const Line& line : doc.lines) {
-    out += line.text;
-    out += doc.eol;
-  }
-  return WriteFileAtomically(path, out);
-}
-
 // Index of the first header of the section, or -1.
-int FindSection(const Document& doc, std::string_view section) {
+long FindSection(const ProfileDocument& doc, const std::string& folded) {
   for (size_t i = 0; i < doc.lines.size(); ++i) {
-    if (doc.lines[i].kind == Line::Section && SameName(doc.lines[i].name, section)) return static_cast<int>(i);
+    const ProfileLine& line = doc.lines[i];
+    if (line.kind == ProfileLine::Section && line.folded == folded) return static_cast<long>(i);
   }
   return -1;
 }
 
 // One past the last line that belongs to the section starting at `header`.
-size_t SectionEnd(const Document& doc, int header) {
-  size_t i = header + 1;
-  while (i < doc.lines.size() && doc.lines[i].kind != Line::Section) ++i;
+size_t SectionEnd(const ProfileDocument& doc, long header) {
+  size_t i = static_cast<size_t>(header) + 1;
+  while (i < doc.lines.size() && doc.lines[i].kind != ProfileLine::Section) ++i;
   return i;
 }
 
-int FindEntry(const Document& doc, int header, std::string_view key) {
+long FindEntry(const ProfileDocument& doc, long header, const std::string& folded) {
   size_t end = SectionEnd(doc, header);
-  for (size_t i = header + 1; i < end; ++i) {
-    if (doc.lines[i].kind == Line::Entry && SameName(doc.lines[i].name, key)) return static_cast<int>(i);
+  for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
+    const ProfileLine& line = doc.lines[i];
+    if (line.kind == ProfileLine::Entry && line.folded == folded) return static_cast<long>(i);
   }
   return -1;
 }
 
+std::string Folded(std::string_view name) { return FoldCase(Trim(name)); }
+
+void AppendSection(ProfileDocument& doc, std::string_view name) {
+  doc.changed = true;
+  if (!doc.lines.empty() && !Trim(doc.lines.back().text).empty()) doc.lines.push_back(NewLine(""));
+  doc.lines.push_back(NewLine("[" + std::string(name) + "]"));
+}
+
 }  // namespace
+
+TextEncoding DetectEncoding(std::string_view bytes, bool* byte_order_mark) {
+  bool mark = bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+  if (byte_order_mark) *byte_order_mark = mark;
+  if (mark) bytes.remove_prefix(kByteOrderMark.size());
+  bool ascii = true;
+  for (unsigned char b : bytes) ascii = ascii && b < 0x80;
+  return !ascii && IsUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Cp1252;
+}
+
+DecodedText DecodeText(std::string_view bytes) {
+  DecodedText decoded;
+  decoded.encoding = DetectEncoding(bytes, &decoded.byte_order_mark);
+  if (decoded.byte_order_mark) bytes.remove_prefix(kByteOrderMark.size());
+  decoded.text = decoded.encoding == TextEncoding::Utf8 ? Utf8ToCp1252(bytes) : std::string(bytes);
+  return decoded;
+}
+
+std::string EncodeText(std::string_view cp1252, TextEncoding encoding) {
+  return encoding == TextEncoding::Utf8 ? Cp1252ToUtf8(cp1252) : std::string(cp1252);
+}
+
+FileState ReadFileBytes(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  // Non-blocking only so that a pipe or device named here is refused, not waited on.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::Unreadable;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return FileState::Unreadable;
+  }
+  bytes.reserve(static_cast<size_t>(st.st_size));
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      bytes.clear();
+      return FileState::Unreadable;
+    }
+    if (n == 0) break;
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  return FileState::Read;
+}
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -177,85 +200,177 @@ bool WriteFileAtomically(const std::string& given, std::string_view contents) {
   return ok;
 }
 
-std::optional<std::string> ProfileRead(const std::string& path, std::string_view section,
-                                       std::string_view key) {
-  Document doc = Load(path);
-  int header = FindSection(doc, section);
-  if (header < 0) return std::nullopt;
-  int entry = FindEntry(doc, header, key);
-  if (entry < 0) return std::nullopt;
-  return doc.lines[entry].value;
-}
-
-std::vector<std::string> ProfileKeys(const std::string& path, std::string_view section) {
-  std::vector<std::string> keys;
-  Document doc = Load(path);
-  int header = FindSection(doc, section);
-  if (header < 0) return keys;
-  size_t end = SectionEnd(doc, header);
-  for (size_t i = header + 1; i < end; ++i) {
-    if (doc.lines[i].kind != Line::Entry) continue;
-    bool seen = false;
-    for (const std::string& k : keys) seen = seen || SameName(k, doc.lines[i].name);
-    if (!seen) keys.push_back(doc.lines[i].name);
+bool CreateFileWhole(const std::string& path, std::string_view contents) {
+  size_t slash = path.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/.korale-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  fchmod(fd, 0644);
+  size_t done = 0;
+  while (done < contents.size()) {
+    ssize_t n = write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
   }
-  return keys;
+  bool ok = done == contents.size() && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  // A link, unlike a rename, never replaces a file that appeared meanwhile.
+  if (ok) ok = link(temp.c_str(), path.c_str()) == 0;
+  unlink(temp.c_str());
+  return ok;
 }
 
-std::vector<std::string> ProfileSections(const std::string& path) {
+ProfileDocument ProfileLoad(const std::string& path) {
+  ProfileDocument doc;
+  std::string bytes;
+  doc.state = ReadFileBytes(path, bytes);
+  if (doc.state != FileState::Read) return doc;
+  std::string_view all = bytes;
+  doc.encoding = DetectEncoding(all, &doc.byte_order_mark);
+  if (doc.byte_order_mark) all.remove_prefix(kByteOrderMark.size());
+  if (all.find("\r\n") != std::string_view::npos) doc.eol = "\r\n";
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t nl = all.find('\n', start);
+    size_t end = nl == std::string_view::npos ? all.size() : nl;
+    std::string_view text = all.substr(start, end - start);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    ProfileLine line;
+    line.bytes = std::string(text);
+    line.text = doc.encoding == TextEncoding::Utf8 ? Utf8ToCp1252(text) : line.bytes;
+    Classify(line);
+    doc.lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return doc;
+}
+
+bool ProfileSave(const std::string& path, const ProfileDocument& doc) {
+  if (doc.state == FileState::Unreadable) return false;
+  if (!doc.changed) return true;
+  // Replacing goes through the directory, which would let a read-only file be
+  // changed; the file's own permission decides.
+  if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) return false;
+  std::string out;
+  if (doc.byte_order_mark) out += kByteOrderMark;
+  for (const ProfileLine& line : doc.lines) {
+    out += line.changed ? EncodeText(line.text, doc.encoding) : line.bytes;
+    out += doc.eol;
+  }
+  return WriteFileAtomically(path, out);
+}
+
+bool ProfileSectionStorable(std::string_view section) {
+  return !HasLineEnd(section) && section.find(']') == std::string_view::npos;
+}
+
+bool ProfileKeyStorable(std::string_view key) {
+  key = Trim(key);
+  return !key.empty() && key[0] != '[' && key.find('=') == std::string_view::npos && !HasLineEnd(key);
+}
+
+std::optional<std::string> ProfileGet(const ProfileDocument& doc, std::string_view section, std::string_view key) {
+  long header = FindSection(doc, Folded(section));
+  if (header < 0) return std::nullopt;
+  long entry = FindEntry(doc, header, Folded(key));
+  if (entry < 0) return std::nullopt;
+  return doc.lines[static_cast<size_t>(entry)].value;
+}
+
+std::vector<std::pair<std::string, std::string>> ProfileEntries(const ProfileDocument& doc,
+                                                                std::string_view section) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  long header = FindSection(doc, Folded(section));
+  if (header < 0) return entries;
+  std::unordered_set<std::string> seen;
+  size_t end = SectionEnd(doc, header);
+  for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
+    const ProfileLine& line = doc.lines[i];
+    if (line.kind == ProfileLine::Entry && seen.insert(line.folded).second) entries.emplace_back(line.name, line.value);
+  }
+  return entries;
+}
+
+std::vector<std::string> ProfileSectionNames(const ProfileDocument& doc) {
   std::vector<std::string> sections;
-  Document doc = Load(path);
-  for (const Line& line : doc.lines) {
-    if (line.kind != Line::Section) continue;
-    bool seen = false;
-    for (const std::string& s : sections) seen = seen || SameName(s, line.name);
-    if (!seen) sections.push_back(line.name);
+  std::unordered_set<std::string> seen;
+  for (const ProfileLine& line : doc.lines) {
+    if (line.kind == ProfileLine::Section && seen.insert(line.folded).second) sections.push_back(line.name);
   }
   return sections;
 }
 
-bool ProfileWrite(const std::string& path, std::string_view section, std::string_view key,
-                  std::string_view value) {
-  std::string name(Trim(section)), k(Trim(key)), v(Trim(value));
-  if (!StorableSection(name) || !StorableEntry(k, v)) return false;
-  Document doc = Load(path);
-  int header = FindSection(doc, name);
+bool ProfileSet(ProfileDocument& doc, std::string_view section, std::string_view key, std::string_view value) {
+  std::string_view name = Trim(section), k = Trim(key), v = Trim(value);
+  if (!ProfileSectionStorable(name) || !ProfileKeyStorable(k) || HasLineEnd(v)) return false;
+  long header = FindSection(doc, FoldCase(name));
   if (header < 0) {
-    if (!doc.lines.empty() && !Trim(doc.lines.back().text).empty()) doc.lines.push_back(MakeLine(""));
-    doc.lines.push_back(MakeLine("[" + name + "]"));
+    AppendSection(doc, name);
     doc.lines.push_back(EntryLine(k, v));
-    return Save(path, doc);
+    return true;
   }
-  int entry = FindEntry(doc, header, k);
+  long entry = FindEntry(doc, header, FoldCase(k));
   if (entry >= 0) {
     // The entry keeps its place and the name as the file spells it.
-    doc.lines[entry] = EntryLine(doc.lines[entry].name, v);
-    return Save(path, doc);
+    ProfileLine& line = doc.lines[static_cast<size_t>(entry)];
+    if (line.value != v) {
+      line = EntryLine(line.name, v);
+      doc.changed = true;
+    }
+    return true;
   }
   // Append after the section's last non-blank line.
   size_t at = SectionEnd(doc, header);
   while (at > static_cast<size_t>(header) + 1 && Trim(doc.lines[at - 1].text).empty()) --at;
   doc.lines.insert(doc.lines.begin() + static_cast<long>(at), EntryLine(k, v));
-  return Save(path, doc);
+  doc.changed = true;
+  return true;
+}
+
+void ProfileDelete(ProfileDocument& doc, std::string_view section, std::string_view key) {
+  long header = FindSection(doc, Folded(section));
+  if (header < 0) return;
+  long entry = FindEntry(doc, header, Folded(key));
+  if (entry < 0) return;
+  doc.lines.erase(doc.lines.begin() + entry);
+  doc.changed = true;
+}
+
+bool ProfileAddSectionTo(ProfileDocument& doc, std::string_view section) {
+  std::string_view name = Trim(section);
+  if (!ProfileSectionStorable(name)) return false;
+  if (FindSection(doc, FoldCase(name)) < 0) AppendSection(doc, name);
+  return true;
+}
+
+std::optional<std::string> ProfileRead(const std::string& path, std::string_view section, std::string_view key) {
+  return ProfileGet(ProfileLoad(path), section, key);
+}
+
+std::vector<std::string> ProfileKeys(const std::string& path, std::string_view section) {
+  std::vector<std::string> keys;
+  for (auto& entry : ProfileEntries(ProfileLoad(path), section)) keys.push_back(std::move(entry.first));
+  return keys;
+}
+
+std::vector<std::string> ProfileSections(const std::string& path) { return ProfileSectionNames(ProfileLoad(path)); }
+
+bool ProfileWrite(const std::string& path, std::string_view section, std::string_view key, std::string_view value) {
+  ProfileDocument doc = ProfileLoad(path);
+  return ProfileSet(doc, section, key, value) && ProfileSave(path, doc);
 }
 
 bool ProfileDeleteKey(const std::string& path, std::string_view section, std::string_view key) {
-  Document doc = Load(path);
-  int header = FindSection(doc, section);
-  if (header < 0) return true;
-  int entry = FindEntry(doc, header, key);
-  if (entry < 0) return true;
-  doc.lines.erase(doc.lines.begin() + entry);
-  return Save(path, doc);
+  ProfileDocument doc = ProfileLoad(path);
+  ProfileDelete(doc, section, key);
+  return ProfileSave(path, doc);
 }
 
 bool ProfileAddSection(const std::string& path, std::string_view section) {
-  if (!StorableSection(Trim(section))) return false;
-  Document doc = Load(path);
-  if (FindSection(doc, section) >= 0) return true;
-  if (!doc.lines.empty() && !Trim(doc.lines.back().text).empty()) doc.lines.push_back(MakeLine(""));
-  doc.lines.push_back(MakeLine("[" + std::string(Trim(section)) + "]"));
-  return Save(path, doc);
+  ProfileDocument doc = ProfileLoad(path);
+  if (!ProfileAddSectionTo(doc, section)) return false;
+  return ProfileSave(path, doc);
 }
 
 }  // namespace korale

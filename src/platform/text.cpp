@@ -86,6 +86,29 @@ std::string Utf8ToCp1252(std::string_view text, char missing) {
   return out;
 }
 
+bool IsUtf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    unsigned char b = bytes[i];
+    if (b < 0x80) { ++i; continue; }
+    size_t length;
+    char32_t c, least;
+    if ((b & 0xE0) == 0xC0) { length = 2; c = b & 0x1F; least = 0x80; }
+    else if ((b & 0xF0) == 0xE0) { length = 3; c = b & 0x0F; least = 0x800; }
+    else if ((b & 0xF8) == 0xF0) { length = 4; c = b & 0x07; least = 0x10000; }
+    else return false;
+    if (i + length > bytes.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      unsigned char cont = bytes[i + k];
+      if ((cont & 0xC0) != 0x80) return false;
+      c = (c << 6) | (cont & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
 std::string FoldCase(std::string_view text) {
   std::string out(text);
   for (char& ch : out) {

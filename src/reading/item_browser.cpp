@@ -80,16 +80,12 @@ bool ChooseChannel(const std::string& category, std::string& channel_name, std::
   korale::WriteLine();
   SpeakMessage("PLESCCAN", 1);
   korale::ConsoleBackColor(0);
-  std::vector<std::string> names = ListChannels(category);
+  // The category is read once, names and addresses together.
+  std::vector<TChannel> channels = ReadCategory(category);
   korale::MenuCreate(1, korale::ConsoleRow(), 79, 26 - korale::ConsoleRow(), 4);
-  // One address per menu entry, however many channels the category has.
-  std::vector<std::string> addresses;
-  for (const std::string& name : names) {
-    addresses.push_back(ChannelAddress(category, name));
-    korale::MenuAdd("", name);
-  }
+  for (const TChannel& channel : channels) korale::MenuAdd("", channel.name);
   int position = korale::MenuRun();
-  if (position < 1 || position > static_cast<int>(names.size())) {
+  if (position < 1 || position > static_cast<int>(channels.size())) {
     channel_name.clear();
     address.clear();
     return false;
@@ -97,10 +93,10 @@ bool ChooseChannel(const std::string& category, std::string& channel_name, std::
   ClearRowsFrom(2);
   korale::ConsoleGoTo(1, 2);
   korale::ConsoleTextColor(14);
-  korale::WriteLine(addresses[position - 1]);
+  korale::WriteLine(channels[position - 1].address);
   korale::ConsoleTextColor(15);
   channel_name = korale::lastMenuChoice;
-  address = addresses[position - 1];
+  address = channels[position - 1].address;
   return true;
 }
 

@@ -1,6 +1,8 @@
 #include "app/startup.h"
 #include "index/channel_index.h"
 
+#include <algorithm>
+
 #include "console/console.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -12,6 +14,7 @@ using testing_support::ConsoleTest;
 class StartUpTest : public ConsoleTest {};
 
 TEST_F(StartUpTest, GreetingOnColourOneAndDefaultPaths) {
+  WriteFile(UserDir() + "/parlume.ini", "");  // not a first start
   Run("", [] { parlume::StartUp(); });
   EXPECT_EQ(Row(1), "Parlume - versão 1.1");
   EXPECT_EQ(korale::ConsoleAttrAt(1, 1) >> 4, 1);
@@ -29,6 +32,25 @@ TEST_F(StartUpTest, EmptySettingsTakeTheDefaults) {
   WriteSettings("[PARLUME]\nDIRINDICE=@/canais.ini\n");
   Run("", [] { parlume::StartUp(); });
   EXPECT_EQ(parlume::indexFilePath, korale::StartDirectory() + "/canais.ini");
+}
+
+TEST_F(StartUpTest, SettingsWithAByteOrderMarkAreReadFromTheirFirstLine) {
+  WriteFile(UserDir() + "/KORALE.INI", "\xEF\xBB\xBF[PARLUME]\r\nDIRINDICE=@/canais.ini\r\n", false);
+  Run("", [] { parlume::StartUp(); });
+  EXPECT_EQ(parlume::indexFilePath, korale::StartDirectory() + "/canais.ini");
+}
+
+TEST_F(StartUpTest, AFirstStartMakesTheIndexAndSaysSoOnce) {
+  auto heard_new_index = [this] {
+    std::vector<std::string> heard = Heard();
+    return std::count(heard.begin(), heard.end(), "play PLINDNOV");
+  };
+  Run("", [] { parlume::StartUp(); });
+  EXPECT_EQ(heard_new_index(), 1);
+  EXPECT_EQ(testing_support::ReadText(parlume::indexFilePath),
+            testing_support::ReadText(korale::KoraleRoot() + "/parlume.ini"));
+  Run("", [] { parlume::StartUp(); });
+  EXPECT_EQ(heard_new_index(), 0);
 }
 
 }  // namespace

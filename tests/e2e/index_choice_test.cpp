@@ -1,6 +1,5 @@
-// The category choice and the reading of the index on the real program: the
-// sorted spoken menu, the prompt line after a choice, a menu taller than the
-// window, and the room that holds the category names.
+// The category choice on the real program: the sorted spoken menu, the prompt
+// line after a choice, and a menu taller than the window.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,14 +30,6 @@ TEST_F(IndexProgramTest, CategoriesAreOfferedSortedAndTheChosenOneAnswered) {
                                 ""}));
 }
 
-TEST_F(IndexProgramTest, AMissingIndexOffersNothingAndIsNotCreated) {
-  EXPECT_EQ(Run("n<DOWN><ENTER>r<ESC>"), 0);
-  EXPECT_EQ(MissingInOrder({"play PLSELNAV", "beep", "beep", "beep", "play PLOQUE", "play PLSELSEC", "beep", "beep",
-                            "play PLOQUE"}),
-            "");
-  EXPECT_EQ(Count("play PLCATTRM"), 0) << "no category, no navigation";
-  EXPECT_FALSE(std::filesystem::exists(IndexPath()));
-}
 
 TEST_F(IndexProgramTest, ThirtyCategoriesFillTheWindowFromTheTopAndScroll) {
   std::string index;
@@ -49,18 +40,6 @@ TEST_F(IndexProgramTest, ThirtyCategoriesFillTheWindowFromTheTopAndScroll) {
   Lines shown;
   for (int n = 6; n <= 30; ++n) shown.push_back(Numbered("Categoria %02d", n));
   EXPECT_EQ(Screen(), shown) << "the box covers rows 1 to 25 and has scrolled to the last entry";
-}
-
-TEST_F(IndexProgramTest, AThousandCategoriesAreReadWithinTheRoom) {
-  std::string index;
-  for (int n = 1; n <= 1000; ++n) index += Numbered("[Categoria %04d]\nc=http://c\n", n);
-  WriteIndex(index);
-  EXPECT_EQ(Run("n<END>"), 0);
-  // 66 names of 15 bytes fill 990 of the 1,000 bytes; the 67th is cut to the
-  // 8 characters that still fit, and sorts first.
-  EXPECT_EQ(MissingInOrder({"play PLSELNAV", "say Categori", "say Categoria 0066"}), "");
-  EXPECT_EQ(Count("say Categoria 0067"), 0);
-  EXPECT_EQ(Row(25), "Categoria 0066");
 }
 
 }  // namespace

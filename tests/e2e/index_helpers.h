@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,11 +40,26 @@ class IndexProgramTest : public ::testing::Test {
   std::string IndexBytes() const { return testing_support::ReadText(IndexPath()); }
 
   // Runs parlume in the test directory with the key script; its exit code.
-  int Run(const std::string& keys) {
+  // An unprivileged run is made as "nobody" when the tests run as root, who
+  // would pass every permission check; the test directories are opened to it.
+  int Run(const std::string& keys, bool unprivileged = false) {
     testing_support::WriteFileTo(dir_ + "/keys", keys);
     std::filesystem::current_path(dir_);
+    std::vector<std::string> argv = {std::string(BIN_DIR) + "/parlume"};
+    if (unprivileged && geteuid() == 0) {
+      argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+        if (entry.is_directory()) std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
+      }
+      std::filesystem::permissions(dir_, std::filesystem::perms::all);
+      testing_support::WriteFileTo(dir_ + "/screen", "");
+      testing_support::WriteFileTo(dir_ + "/trace", "");
+      for (const char* name : {"/keys", "/screen", "/trace"}) {
+        std::filesystem::permissions(dir_ + name, std::filesystem::perms::all);
+      }
+    }
     int code = testing_support::RunProgram(
-        {std::string(BIN_DIR) + "/parlume"},
+        argv,
         {"XDG_CONFIG_HOME=" + dir_ + "/config", "KORALE_VIEW=headless", "KORALE_AUDIO=null",
          "KORALE_KEYS=" + dir_ + "/keys", "KORALE_SCREEN=" + dir_ + "/screen", "KORALE_TRACE=" + dir_ + "/trace"});
     std::filesystem::current_path("/");

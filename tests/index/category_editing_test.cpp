@@ -1,6 +1,7 @@
 // What the user hears when the index does not keep a change: every operation
-// that changes the index, the import too (the operations themselves run on
-// the real program in tests/e2e/index_editing_test.cpp).
+// that changes the index, the import too, and a name the file cannot hold
+// (the operations themselves run on the real program in
+// tests/e2e/index_editing_test.cpp).
 #include "index/category_editing.h"
 
 #include <gtest/gtest.h>
@@ -10,18 +11,20 @@
 #include <csignal>
 #include <functional>
 
+#include "catalogue/messages.h"
 #include "index/channel_index.h"
 #include "console/console.h"
 #include "console/speech.h"
 #include "index/changes_import.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {
 
 using namespace parlume;
 
-// A change that the index does not keep is never confirmed: the beep stands
-// where "OK." or "Ok, removido" would be said.
+// A change that the index does not keep is never confirmed: the user hears
+// why where "OK." or "Ok, removido" would be said.
 class UnkeptChangeTest : public testing_support::ConsoleTest {
  protected:
   void SetUp() override {
@@ -43,6 +46,8 @@ class UnkeptChangeTest : public testing_support::ConsoleTest {
     setrlimit(RLIMIT_FSIZE, &old_limit);
     signal(SIGXFSZ, old_handler);
   }
+  // What a message sounds like without its recording.
+  static std::string Said(const char* key) { return "say " + korale::Cp1252ToUtf8(MessageText(key)); }
   bool HeardAny(const std::string& event) {
     std::vector<std::string> heard = Heard();
     return std::find(heard.begin(), heard.end(), event) != heard.end();
@@ -50,7 +55,7 @@ class UnkeptChangeTest : public testing_support::ConsoleTest {
   static constexpr const char* kIndex = "[A]\nk=http://k\n";
 };
 
-TEST_F(UnkeptChangeTest, EveryOperationBeepsInsteadOfConfirming) {
+TEST_F(UnkeptChangeTest, EveryOperationSaysTheChangeWasNotSaved) {
   struct Case {
     const char* what;
     const char* keys;
@@ -66,16 +71,35 @@ TEST_F(UnkeptChangeTest, EveryOperationBeepsInsteadOfConfirming) {
   for (const Case& c : cases) {
     WriteFile(indexFilePath, kIndex);
     RunUnwritable(c.keys, c.body);
-    EXPECT_TRUE(HeardAny("beep")) << c.what;
+    EXPECT_TRUE(HeardAny(Said("PLNAOGRV"))) << c.what;
     EXPECT_FALSE(HeardAny("say OK.")) << c.what;
     EXPECT_FALSE(HeardAny("say Ok, removido")) << c.what;
     EXPECT_EQ(testing_support::ReadText(indexFilePath), kIndex) << c.what;
   }
-  // A name the index cannot hold is not confirmed either.
-  Run("x=y<ENTER>http://x<ENTER><ENTER>", [] { IncludeChannels("A"); });
-  EXPECT_TRUE(HeardAny("beep"));
-  EXPECT_FALSE(HeardAny("say OK."));
-  EXPECT_EQ(testing_support::ReadText(indexFilePath), kIndex);
+}
+
+TEST_F(UnkeptChangeTest, ANameTheFileCannotHoldIsRefusedWithItsReason) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    std::function<void()> body;
+    const char* reason;
+    const char* not_asked;
+  };
+  const Case cases[] = {
+      // Refused before the address is asked for.
+      {"\"=\" in a channel name", "x=y<ENTER><ESC>", [] { IncludeChannels("A"); }, "PLNOMITE", "PLITEMCT"},
+      {"a channel name beginning with \"[\"", " [x]<ENTER><ESC>", [] { IncludeChannels("A"); }, "PLNOMITE",
+       "PLITEMCT"},
+      {"\"]\" in a category name", "[x]<ENTER>", [] { CreateCategory(); }, "PLNOMCAT", "PLOK"},
+  };
+  for (const Case& c : cases) {
+    Run(c.keys, c.body);
+    EXPECT_TRUE(HeardAny(Said(c.reason))) << c.what;
+    EXPECT_FALSE(HeardAny(Said(c.not_asked))) << c.what;
+    EXPECT_FALSE(HeardAny("say OK.")) << c.what;
+    EXPECT_EQ(testing_support::ReadText(indexFilePath), kIndex) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
-// The classes of the lines of a changes file (the import itself runs on the
-// real program in tests/e2e/index_import_test.cpp).
+// The classes of the lines of a changes file, and the tick of a long import
+// (the import itself runs on the real program in tests/e2e/index_import_test.cpp).
 #include "index/changes_import.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "console/speech.h"
+#include "index/channel_index.h"
+#include "test_support.h"
 
 namespace {
 
@@ -39,6 +46,33 @@ TEST(ClassifyChangeLineTest, LinesAreClassifiedUntrimmed) {
     EXPECT_EQ(result.name, c.name) << '"' << c.line << '"';
     EXPECT_EQ(result.address, c.address) << '"' << c.line << '"';
   }
+}
+
+class ImportTickTest : public testing_support::ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    korale::StartSpeech(3, Root() + "/no-recordings");
+    indexFilePath = Root() + "/parlume.ini";
+    WriteFile(Root() + "/changes.txt", "[A]\nj=http://j\nk=http://k\n");
+  }
+  void TearDown() override {
+    importTickMilliseconds = 1000;
+    ConsoleTest::TearDown();
+  }
+  long Clicks() {
+    std::vector<std::string> heard = Heard();
+    return std::count(heard.begin(), heard.end(), "click");
+  }
+};
+
+TEST_F(ImportTickTest, OnlyALongImportTicks) {
+  Run("changes.txt<ENTER>S", [] { ImportChanges(); });
+  EXPECT_EQ(Clicks(), 0) << "a quick import is silent";
+  importTickMilliseconds = 0;  // every line takes "long"
+  Run("changes.txt<ENTER>S", [] { ImportChanges(); });
+  EXPECT_GE(Clicks(), 3);
+  EXPECT_EQ(ListChannels("A"), (std::vector<std::string>{"j", "k"}));
 }
 
 }  // namespace

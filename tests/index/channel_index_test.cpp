@@ -4,11 +4,15 @@
 #include "index/channel_index.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "platform/platform.h"
 #include "test_support.h"
@@ -37,25 +41,6 @@ class ChannelIndexTest : public ::testing::Test {
   std::string dir_;
 };
 
-TEST(FitNamesTest, NamesAsAFixedRoomHoldsThem) {
-  struct Case {
-    Names names;
-    size_t room;
-    Names expected;
-  };
-  const Case cases[] = {
-      {{"abc", "def", "ghi"}, 9, {"abc", "def"}},     // "abc\0def\0" and the final zero
-      {{"abc", "def", "ghi"}, 12, {"abc", "def", "gh"}},  // the last one cut short
-      {{"abc", "def"}, 10, {"abc", "def"}},
-      {{"abcdefgh"}, 5, {"abc"}},
-      {{"abc", "def"}, 5, {"abc"}},  // no room for even one character of "def"
-      {{}, 1000, {}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FitNames(c.names, c.room), c.expected) << "room " << c.room;
-  }
-}
-
 TEST_F(ChannelIndexTest, ReadsAnIndexThatOtherEditorsLeft) {
   // CR LF, accented names, a 9,000-byte comment, a 3,000-byte address and no
   // line end after the last line.
@@ -82,52 +67,49 @@ TEST_F(ChannelIndexTest, TheStarterIndexOffersSecureFeedsInEveryCategory) {
   }
 }
 
-TEST_F(ChannelIndexTest, LongListsAreCutToTheirRooms) {
+TEST_F(ChannelIndexTest, EveryCategoryAndChannelIsReachable) {
   std::string index;
   char line[64];
-  for (int n = 1; n <= 1000; ++n) {
-    std::snprintf(line, sizeof line, "[Categoria %04d]\n", n);
+  for (int n = 1; n <= 1001; ++n) {
+    std::snprintf(line, sizeof line, "[Not\xED" "cia %04d]\n", n);
     index += line;
   }
   index += "[Canais]\n";
-  for (int n = 1; n <= 1000; ++n) {
+  for (int n = 1; n <= 2000; ++n) {
     std::snprintf(line, sizeof line, "Canal %04d=http://c/%d\n", n, n);
     index += line;
   }
   index += "Longo=http://" + std::string(287, 'x') + "\n";
-  Write(index);
-  // 66 names of 15 bytes, then 8 of the 9 bytes left; 727 names of 11 bytes,
-  // then 1 of the 2 bytes left.
+  WriteFileTo(indexFilePath, index);
   Names categories = ListCategories();
-  ASSERT_EQ(categories.size(), 67u);
-  EXPECT_EQ(categories[65], "Categoria 0066");
-  EXPECT_EQ(categories[66], "Categori");
-  Names channels = ListChannels("Canais");
-  ASSERT_EQ(channels.size(), 728u);
-  EXPECT_EQ(channels[726], "Canal 0727");
-  EXPECT_EQ(channels[727], "C");
-  EXPECT_EQ(ChannelAddress("Canais", "Canal 1000"), "http://c/1000") << "the address of a channel left out";
-  EXPECT_EQ(ChannelAddress("Canais", "Longo"), "http://" + std::string(247, 'x')) << "300 characters read as 254";
+  ASSERT_EQ(categories.size(), 1002u);
+  EXPECT_EQ(categories[1000], "Not\xED" "cia 1001");
+  std::vector<TChannel> channels = ReadCategory("Canais");
+  ASSERT_EQ(channels.size(), 2001u);
+  EXPECT_EQ(channels[1999].name, "Canal 2000");
+  EXPECT_EQ(channels[1999].address, "http://c/2000");
+  EXPECT_EQ(channels[2000].address, "http://" + std::string(247, 'x')) << "300 characters read as 254";
+  EXPECT_EQ(ChannelAddress("Canais", "Longo"), channels[2000].address);
 }
 
 TEST_F(ChannelIndexTest, ChangesKeepTheOrderOfTheFile) {
   EXPECT_TRUE(ListCategories().empty()) << "a missing file is an index without categories";
   EXPECT_EQ(ChannelAddress("Esportes", "Globo"), "");
-  ASSERT_TRUE(WriteChannel("Esportes", "Globo", "http://g"));
+  ASSERT_EQ(IndexChange::Kept, WriteChannel("Esportes", "Globo", "http://g"));
   EXPECT_EQ(Contents(), "[Esportes]\nGlobo=http://g\n") << "a write creates the file";
 
   Write("[Esportes]\nGlobo=http://g\nUOL=http://u\n\n[Solo]\nÚnico=http://1\n");
-  EXPECT_TRUE(WriteChannel("ESPORTES", "globo", "http://g2"));
-  EXPECT_TRUE(WriteChannel("Esportes", "Lance", "http://l"));
-  EXPECT_TRUE(WriteChannel(Cp("Ciência"), "C", ""));
-  EXPECT_TRUE(RemoveChannel(Cp("SOLO"), Cp("ÚNICO")));
-  EXPECT_TRUE(AddCategory(Cp("ciência")));
-  EXPECT_TRUE(AddCategory("Nova"));
+  EXPECT_EQ(IndexChange::Kept, WriteChannel("ESPORTES", "globo", "http://g2"));
+  EXPECT_EQ(IndexChange::Kept, WriteChannel("Esportes", "Lance", "http://l"));
+  EXPECT_EQ(IndexChange::Kept, WriteChannel(Cp("Ciência"), "C", ""));
+  EXPECT_EQ(IndexChange::Kept, RemoveChannel(Cp("SOLO"), Cp("ÚNICO")));
+  EXPECT_EQ(IndexChange::Kept, AddCategory(Cp("ciência")));
+  EXPECT_EQ(IndexChange::Kept, AddCategory("Nova"));
   EXPECT_EQ(Contents(), "[Esportes]\nGlobo=http://g2\nUOL=http://u\nLance=http://l\n\n[Solo]\n\n[Ciência]\nC=\n\n"
                         "[Nova]\n");
   EXPECT_EQ(ListCategories(), (Names{"Esportes", "Solo", Cp("Ciência"), "Nova"}))
       << "the emptied category stays in the choice";
-  EXPECT_TRUE(RemoveChannel("Esportes", "Nada")) << "nothing to remove is no failure";
+  EXPECT_EQ(IndexChange::Kept, RemoveChannel("Esportes", "Nada")) << "nothing to remove is no failure";
 }
 
 TEST_F(ChannelIndexTest, NamesThatTheFileCouldNotGiveBackAreRefused) {
@@ -146,18 +128,18 @@ TEST_F(ChannelIndexTest, NamesThatTheFileCouldNotGiveBackAreRefused) {
   };
   for (const Case& c : cases) {
     Write(before);
-    EXPECT_FALSE(WriteChannel(c.category, c.channel, c.address)) << c.what;
+    EXPECT_NE(IndexChange::Kept, WriteChannel(c.category, c.channel, c.address)) << c.what;
     EXPECT_EQ(Contents(), before) << c.what;
   }
-  EXPECT_FALSE(AddCategory("B]"));
+  EXPECT_EQ(IndexChange::BadCategory, AddCategory("B]"));
   EXPECT_EQ(Contents(), before);
 }
 
 TEST_F(ChannelIndexTest, AChannelNameBeginningWithSemicolonStaysAChannel) {
   Write("[A]\n;comment=not a channel\n");
-  ASSERT_TRUE(WriteChannel("A", " ;x", "http://1"));
+  ASSERT_EQ(IndexChange::Kept, WriteChannel("A", " ;x", "http://1"));
   EXPECT_EQ(ListChannels("A"), (Names{";x"}));
-  ASSERT_TRUE(WriteChannel("A", ";X", "http://2"));
+  ASSERT_EQ(IndexChange::Kept, WriteChannel("A", ";X", "http://2"));
   EXPECT_EQ(ChannelAddress("A", ";x"), "http://2");
   EXPECT_EQ(Contents(), "[A]\n;comment=not a channel\n ;x=http://2\n");
 }
@@ -171,25 +153,163 @@ TEST_F(ChannelIndexTest, AFailedWriteLeavesTheOldFileWhole) {
   auto old_handler = signal(SIGXFSZ, SIG_IGN);
   rlimit small = {16, old_limit.rlim_max};
   setrlimit(RLIMIT_FSIZE, &small);
-  bool wrote = WriteChannel("Esportes", "Lance", "http://l");
-  bool removed = RemoveChannel("Esportes", "Globo");
-  bool added = AddCategory("Nova");
+  IndexChange wrote = WriteChannel("Esportes", "Lance", "http://l");
+  IndexChange removed = RemoveChannel("Esportes", "Globo");
+  IndexChange added = AddCategory("Nova");
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
-  EXPECT_FALSE(wrote);
-  EXPECT_FALSE(removed);
-  EXPECT_FALSE(added);
+  EXPECT_EQ(wrote, IndexChange::NotSaved);
+  EXPECT_EQ(removed, IndexChange::NotSaved);
+  EXPECT_EQ(added, IndexChange::NotSaved);
   EXPECT_EQ(Contents(), before);
   EXPECT_EQ(FilesInDir(), 1u) << "no temporary file is left behind";
+  indexFilePath = dir_ + "/gone/parlume.ini";
+  EXPECT_EQ(WriteChannel("Esportes", "Lance", "http://l"), IndexChange::NotSaved) << "no directory";
 }
 
 TEST_F(ChannelIndexTest, ALinkedIndexStaysALink) {
   std::filesystem::create_directory(dir_ + "/real");
   WriteFileTo(dir_ + "/real/index.ini", "[A]\nk=v\n");
   std::filesystem::create_symlink(dir_ + "/real/index.ini", indexFilePath);
-  ASSERT_TRUE(WriteChannel("A", "j", "w"));
+  ASSERT_EQ(IndexChange::Kept, WriteChannel("A", "j", "w"));
   EXPECT_TRUE(std::filesystem::is_symlink(indexFilePath));
   EXPECT_EQ(ReadText(dir_ + "/real/index.ini"), "[A]\nk=v\nj=w\n");
+}
+
+TEST_F(ChannelIndexTest, NamesLoseTheBlanksAroundThem) {
+  Write("[Esportes]\nGlobo=http://g\n");
+  EXPECT_EQ(IndexChange::Kept, AddCategory(" Esportes\t"));
+  EXPECT_EQ(IndexChange::Kept, WriteChannel(" esportes ", " GLOBO ", " http://g2 "));
+  EXPECT_EQ(Contents(), "[Esportes]\nGlobo=http://g2\n") << "no second category, no second channel";
+  EXPECT_EQ(TrimName(" \t a b \t"), "a b");
+}
+
+TEST_F(ChannelIndexTest, AUtf8IndexIsOneIndexInOneEncoding) {
+  // A Linux editor's index: UTF-8 with a byte-order mark.
+  WriteFileTo(indexFilePath, "\xEF\xBB\xBF[Ciência]\nÓtimo=http://o\n");
+  EXPECT_EQ(ListCategories(), (Names{Cp("Ciência")})) << "the mark does not hide the first category";
+  EXPECT_EQ(ListChannels(Cp("CIÊNCIA")), (Names{Cp("Ótimo")}));
+  EXPECT_EQ(IndexChange::Kept, WriteChannel(Cp("ciência"), Cp("Ação"), "http://a"));
+  EXPECT_EQ(ReadText(indexFilePath), "\xEF\xBB\xBF[Ciência]\nÓtimo=http://o\nAção=http://a\n");
+}
+
+// Runs `operation` in a child process as an unprivileged user (root would pass
+// every permission check); its result comes back as the exit code.
+int AsUnprivilegedUser(const std::function<int()>& operation) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    _exit(operation());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+TEST_F(ChannelIndexTest, AnIndexThatCannotBeReadOrIsReadOnlyIsNeverWritten) {
+  const std::string before = "[Esportes]\nGlobo=http://g\n";
+  // The directory lets anyone replace files in it: only the file's own
+  // permission may stop the change.
+  std::filesystem::permissions(dir_, std::filesystem::perms::all);
+  struct Case {
+    const char* what;
+    mode_t mode;
+    std::function<IndexChange()> change;
+    IndexChange expected;
+  };
+  const Case cases[] = {
+      {"create in an unreadable index", 0000, [] { return AddCategory("Nova"); }, IndexChange::Unreadable},
+      {"include in an unreadable index", 0000, [] { return WriteChannel("Nova", "n", "http://n"); },
+       IndexChange::Unreadable},
+      {"remove from an unreadable index", 0000, [] { return RemoveChannel("Esportes", "Globo"); },
+       IndexChange::Unreadable},
+      {"include in a read-only index", 0444, [] { return WriteChannel("Esportes", "n", "http://n"); },
+       IndexChange::NotSaved},
+      {"remove from a read-only index", 0444, [] { return RemoveChannel("Esportes", "Globo"); },
+       IndexChange::NotSaved},
+      {"create in a read-only index", 0444, [] { return AddCategory("Nova"); }, IndexChange::NotSaved},
+  };
+  for (const Case& c : cases) {
+    Write(before);
+    chmod(indexFilePath.c_str(), c.mode);
+    int result = AsUnprivilegedUser([&] { return static_cast<int>(c.change()); });
+    EXPECT_EQ(result, static_cast<int>(c.expected)) << c.what;
+    EXPECT_EQ(Contents(), before) << c.what;
+    EXPECT_EQ(FilesInDir(), 1u) << c.what;
+  }
+  chmod(indexFilePath.c_str(), 0000);
+  EXPECT_EQ(AsUnprivilegedUser([] { return static_cast<int>(ReadIndex().state); }),
+            static_cast<int>(korale::FileState::Unreadable));
+  std::filesystem::remove(indexFilePath);
+  EXPECT_EQ(ReadIndex().state, korale::FileState::Missing);
+}
+
+class PrepareIndexTest : public ChannelIndexTest {
+ protected:
+  void SetUp() override {
+    ChannelIndexTest::SetUp();
+    setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+    setenv("KORALE_ROOT", (dir_ + "/share").c_str(), 1);
+    std::filesystem::create_directories(dir_ + "/share");
+    WriteFileTo(dir_ + "/share/parlume.ini", kStarter);
+    indexFilePath = dir_ + "/config/korale/parlume.ini";
+  }
+  void TearDown() override {
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("KORALE_ROOT");
+    ChannelIndexTest::TearDown();
+  }
+  static constexpr const char* kStarter = "[Not\xED" "cias]\nG1=https://g1\n";
+};
+
+TEST_F(PrepareIndexTest, AFirstStartGetsTheStarterIndexOnce) {
+  EXPECT_TRUE(PrepareIndexFile()) << "no user directory, no index";
+  EXPECT_EQ(ReadText(indexFilePath), kStarter);
+  EXPECT_FALSE(PrepareIndexFile()) << "said once";
+  WriteFileTo(indexFilePath, "[Mine]\n");
+  EXPECT_FALSE(PrepareIndexFile());
+  EXPECT_EQ(ReadText(indexFilePath), "[Mine]\n") << "an index of the user's is never replaced";
+  // What cannot be read is not missing.
+  std::filesystem::remove(indexFilePath);
+  std::filesystem::create_directory(indexFilePath);
+  EXPECT_FALSE(PrepareIndexFile());
+  EXPECT_TRUE(std::filesystem::is_directory(indexFilePath));
+}
+
+TEST_F(PrepareIndexTest, WithoutAStarterNothingIsMade) {
+  std::filesystem::remove(dir_ + "/share/parlume.ini");
+  EXPECT_FALSE(PrepareIndexFile());
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/config/korale")) << "the user directory is made all the same";
+  EXPECT_FALSE(std::filesystem::exists(indexFilePath));
+}
+
+TEST_F(PrepareIndexTest, OnlyOldTemporaryFilesOfTheIndexDirectoryAreRemoved) {
+  std::string user = dir_ + "/config/korale", other = dir_ + "/other";
+  std::filesystem::create_directories(user);
+  std::filesystem::create_directories(other);
+  auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  auto later = std::filesystem::file_time_type::clock::now() + std::chrono::hours(1);
+  struct Case {
+    std::string path;
+    std::filesystem::file_time_type written;
+    bool removed;
+  };
+  const Case cases[] = {
+      {user + "/.korale-a1B2c3", long_ago, true},
+      {user + "/.korale-x", long_ago, true},
+      {user + "/.korale-n3w000", later, false},  // a write of a program that started after this one
+      {user + "/korale-a1B2c3", long_ago, false},
+      {user + "/KORALE.INI", long_ago, false},
+      {other + "/.korale-a1B2c3", long_ago, false},
+  };
+  for (const Case& c : cases) {
+    WriteFileTo(c.path, "x");
+    std::filesystem::last_write_time(c.path, c.written);
+  }
+  std::filesystem::create_directory(user + "/.korale-dir");
+  PrepareIndexFile();
+  for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(c.path), !c.removed) << c.path;
+  EXPECT_TRUE(std::filesystem::exists(user + "/.korale-dir"));
 }
 
 }  // namespace

@@ -97,4 +97,64 @@ TEST_F(ProfileTest, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "no temporary file is left";
 }
 
+TEST(TextEncodingTest, Utf8IsTakenOnlyWhenValidAndNotPlainAscii) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    korale::TextEncoding encoding;
+    bool mark;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Windows-1252", "Ci\xEAncia", korale::TextEncoding::Cp1252, false, "Ci\xEAncia"},
+      {"UTF-8", "Ciência", korale::TextEncoding::Utf8, false, "Ci\xEAncia"},
+      {"plain ASCII", "[A]\nk=v", korale::TextEncoding::Cp1252, false, "[A]\nk=v"},
+      {"a mark and ASCII", "\xEF\xBB\xBF[A]", korale::TextEncoding::Cp1252, true, "[A]"},
+      {"a mark and UTF-8", "\xEF\xBB\xBF" "A\xC3\xA7\xC3\xA3o", korale::TextEncoding::Utf8, true, "A\xE7\xE3o"},
+      {"an overlong form", "\xC0\xAF", korale::TextEncoding::Cp1252, false, "\xC0\xAF"},
+      {"a surrogate", "\xED\xA0\x80", korale::TextEncoding::Cp1252, false, "\xED\xA0\x80"},
+      {"a cut sequence at the end", "a\xC3", korale::TextEncoding::Cp1252, false, "a\xC3"},
+      {"Windows-1252 that looks like UTF-8 in part", "\xC3\xA7 \xE9", korale::TextEncoding::Cp1252, false,
+       "\xC3\xA7 \xE9"},
+  };
+  for (const Case& c : cases) {
+    korale::DecodedText decoded = korale::DecodeText(c.bytes);
+    EXPECT_EQ(decoded.encoding, c.encoding) << c.what;
+    EXPECT_EQ(decoded.byte_order_mark, c.mark) << c.what;
+    EXPECT_EQ(decoded.text, c.text) << c.what;
+  }
+}
+
+TEST_F(ProfileTest, AUtf8FileIsReadAndWrittenBackInUtf8) {
+  // A name outside Windows-1252 stays as it was on the lines not changed.
+  Write("\xEF\xBB\xBF[Ciência]\r\nŐrség=http://o\r\nNotícias=http://n\r\n");
+  EXPECT_EQ(ProfileSections(path_), (std::vector<std::string>{"Ci\xEAncia"})) << "the mark hides nothing";
+  EXPECT_EQ(ProfileRead(path_, "CI\xCANCIA", "NOT\xCD" "CIAS").value(), "http://n");
+  ASSERT_TRUE(ProfileWrite(path_, "ci\xEAncia", "A\xE7\xE3o", "http://a"));
+  ASSERT_TRUE(ProfileWrite(path_, "Ci\xEAncia", "not\xED" "cias", "http://n2"));
+  EXPECT_EQ(Contents(), "\xEF\xBB\xBF[Ciência]\r\nŐrség=http://o\r\nNotícias=http://n2\r\nAção=http://a\r\n");
+}
+
+TEST_F(ProfileTest, NewAndAsciiFilesAreWrittenInWindows1252) {
+  ASSERT_TRUE(ProfileWrite(path_, "Ci\xEAncia", "k", "v"));
+  Write("[A]\nk=v\n");
+  ASSERT_TRUE(ProfileWrite(path_, "A\xE7\xE3o", "k", "v"));
+  EXPECT_EQ(Contents(), "[A]\nk=v\n\n[A\xE7\xE3o]\nk=v\n");
+}
+
+TEST_F(ProfileTest, AFileThatCannotBeReadIsToldFromAMissingOne) {
+  EXPECT_EQ(korale::ProfileLoad(path_).state, korale::FileState::Missing);
+  std::filesystem::create_directory(path_);
+  korale::ProfileDocument doc = korale::ProfileLoad(path_);
+  EXPECT_EQ(doc.state, korale::FileState::Unreadable);
+  ASSERT_TRUE(korale::ProfileSet(doc, "A", "k", "v"));
+  EXPECT_FALSE(korale::ProfileSave(path_, doc)) << "an unreadable file is never replaced";
+  EXPECT_TRUE(std::filesystem::is_directory(path_));
+}
+
+TEST_F(ProfileTest, SettingsWithAByteOrderMarkKeepTheirFirstSection) {
+  Write("\xEF\xBB\xBF[KORALE]\r\nPGMKORALE=/opt/korale\r\n");
+  EXPECT_EQ(ProfileRead(path_, "korale", "pgmkorale").value(), "/opt/korale");
+}
+
 }  // namespace
