@@ -13,6 +13,7 @@ int CommandHtml(const Arguments& args);
 int CommandGet(const Arguments& args);
 int CommandUrl(const Arguments& args);
 int CommandDiscover(const Arguments& args);
+int CommandOpml(const Arguments& args);
 int CommandPhonemes(const Arguments& args);
 int CommandWords(const Arguments& args);
 int CommandSay(const Arguments& args);

@@ -20,6 +20,7 @@ constexpr Command kCommands[] = {
   {"get", "get ADDRESS           the status and body of an HTTP(S) request", CommandGet},
   {"url", "url ADDRESS           the parts of an address", CommandUrl},
   {"discover", "discover ADDRESS      the feeds a web page announces", CommandDiscover},
+  {"opml", "opml export           the whole channel index as an OPML document", CommandOpml},
   {"phonemes", "phonemes TEXT         the translator's phonetic string", CommandPhonemes},
   {"words", "words N               the number reader's words", CommandWords},
   {"say", "say TEXT OUT.wav      what speech plays for the text, as a WAV file", CommandSay},

@@ -41,7 +41,7 @@ void StartUp() {
     korale::EndSpeech();
     korale::ProgramExit(0);
   }
-  SetIndexFilePath(SettingOr("DIRINDICE", korale::UserDirectory() + "/parlume.ini"));
+  SetIndexFilePath(ConfiguredIndexFilePath());
   if (PrepareIndexFile()) SpeakMessage("PLINDNOV", 1);
 }
 

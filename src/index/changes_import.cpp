@@ -10,6 +10,10 @@
 // every entry applied in memory and the index written once, so "OK." means the
 // whole file was kept and anything less leaves the index as it was. Only the
 // first invalid lines are read aloud; a count stands for the rest.
+//
+// An OPML document (told by its root element, never by its name), the way
+// other readers move their feed lists, is imported the same way: its folders
+// are the categories and its feeds the entries.
 #include "index/changes_import.h"
 
 #include <chrono>
@@ -19,6 +23,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/speech.h"
+#include "feeds/opml.h"
 #include "index/channel_index.h"
 #include "platform/platform.h"
 
@@ -93,6 +98,7 @@ void ImportChanges() {
     SpeakMessage("PLARQINV", 2);
     return;
   }
+  bool opml = IsOpml(bytes);
   SpeakMessage("PLMODIFA", 0);
   korale::KeyPress answer = korale::GetKey();
   korale::WriteLine();
@@ -103,34 +109,48 @@ void ImportChanges() {
     ReportIndexChange(IndexChange::Unreadable);
     return;
   }
-  std::string contents = korale::DecodeText(bytes).text;
-  bytes.clear();
   std::string category;
   Ticker ticker;
   InvalidLines invalid{ticker};
-  std::string_view rest = contents;
-  while (!rest.empty()) {
-    size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    ChangeLine change = ClassifyChangeLine(line);
+  auto apply = [&](const ChangeLine& change, std::string_view written) {
     switch (change.kind) {
       case ChangeLine::Ignored: break;
       case ChangeLine::Category:
         category = TrimName(change.name);
-        if (!CategoryNameStorable(category)) invalid.Report(line);
+        if (!CategoryNameStorable(category)) invalid.Report(written);
         break;
       case ChangeLine::Entry:
         if (overwrite || korale::ProfileGet(index, category, change.name).value_or("").empty()) {
           if (SetChannel(index, category, TrimName(change.name), change.address) != IndexChange::Kept) {
-            invalid.Report(line);
+            invalid.Report(written);
           }
         }
         break;
-      case ChangeLine::Invalid: invalid.Report(line); break;
+      case ChangeLine::Invalid: invalid.Report(written); break;
     }
     ticker.Tick();
+  };
+  if (opml) {
+    // Each folder becomes a category, even one without feeds, so a list
+    // written by another reader (or by us) comes back whole.
+    for (const OpmlCategory& folder : ReadOpml(std::move(bytes))) {
+      apply({ChangeLine::Category, folder.name, ""}, "[" + folder.name + "]");
+      if (folder.channels.empty() && CategoryNameStorable(category)) korale::ProfileAddSectionTo(index, category);
+      for (const OpmlChannel& channel : folder.channels) {
+        apply({ChangeLine::Entry, channel.name, channel.address}, channel.name + "=" + channel.address);
+      }
+    }
+  } else {
+    std::string contents = korale::DecodeText(bytes).text;
+    bytes.clear();
+    std::string_view rest = contents;
+    while (!rest.empty()) {
+      size_t end = rest.find('\n');
+      std::string_view line = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      apply(ClassifyChangeLine(line), line);
+    }
   }
   if (invalid.count > kInvalidLinesSpoken) {
     SpeakMessage("PLCHINVN", 0);

@@ -11,12 +11,18 @@
 #include "catalogue/messages.h"
 #include "console/console.h"
 #include "console/menu.h"
+#include "console/settings.h"
 
 namespace parlume {
 
 std::string indexFilePath;
 
 void SetIndexFilePath(const std::string& path) { indexFilePath = path; }
+
+std::string ConfiguredIndexFilePath() {
+  std::string path = korale::ReadSetting("PARLUME", "DIRINDICE");
+  return path.empty() ? korale::UserDirectory() + "/parlume.ini" : path;
+}
 
 namespace {
 

@@ -13,6 +13,9 @@ namespace parlume {
 // Where the index lives; fixed once at start-up through SetIndexFilePath.
 extern std::string indexFilePath;
 void SetIndexFilePath(const std::string& path);
+// The index the settings name (PARLUME, DIRINDICE), else parlume.ini in the
+// user directory.
+std::string ConfiguredIndexFilePath();
 
 // First start: makes the user directory, removes temporary files that an
 // interrupted write left in the index's directory, and copies the starter index

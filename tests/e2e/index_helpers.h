@@ -68,6 +68,14 @@ class IndexProgramTest : public ::testing::Test {
     trace_ = testing_support::ReadLines(dir_ + "/trace");
     return code;
   }
+
+  // What parlume-tool prints with the test's settings.
+  std::string ToolOutput(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "\"$0\" \"$@\" > \"$OUT\"", std::string(BIN_DIR) + "/parlume-tool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    EXPECT_EQ(testing_support::RunProgram(argv, {"XDG_CONFIG_HOME=" + dir_ + "/config", "OUT=" + dir_ + "/tool-output"}), 0);
+    return testing_support::ReadText(dir_ + "/tool-output");
+  }
   const std::vector<std::string>& Screen() const { return screen_; }
   std::string Row(int row) const { return screen_[static_cast<size_t>(row - 1)]; }
   const std::vector<std::string>& Trace() const { return trace_; }

@@ -65,3 +65,36 @@ TEST_F(IndexProgramTest, OddFilesAreReadWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// OPML files that other readers write, imported through the same option.
+TEST_F(IndexProgramTest, OpmlImportsFoldersAsCategoriesInOneWrite) {
+  WriteIndex("[Notícias]\nJornal & Cia=http://antigo\n");
+  WriteStartFile("assinaturas.xml", testing_support::ReadText(std::string(FIXTURES_DIR) + "/opml/nested.opml"));
+  EXPECT_EQ(Run("aassinaturas.xml<ENTER>n"), 0);
+  // The existing channel keeps its address on "n"; folders merge by name.
+  EXPECT_EQ(Index(),
+            "[Notícias]\nJornal & Cia=http://antigo\nSem texto=http://semtexto.example/atom.xml\n"
+            "anonimo.example=http://anonimo.example:8080/feed\nDepois da pasta=http://depois.example/rss\n"
+            "Repetido=http://repetido.example/rss\n\n"
+            "[Importados]\nAvulso=https://avulso.example/feed\n\n"
+            "[Regionais]\nCeará=http://ceara.example/rss\n\n"
+            "[Vazia]\n");
+  EXPECT_EQ(MissingInOrder({"play PLARQMUD", "play PLMODIFA", "play PLOK"}), "");
+  EXPECT_EQ(Count("play PLCHINVA"), 0);
+}
+
+TEST_F(IndexProgramTest, OpmlExportImportsBackIntoAnEmptyIndex) {
+  const std::string index =
+      "[Notícias do Brasil]\nG1=https://g1.example/rss/g1/\nA&B=http://x.example/?a=1&b=2\n\n"
+      "[Vazia]\n\n[Ciência]\nLab \"1\"=http://lab.example/feed\n";
+  WriteIndex(index);
+  std::string opml = ToolOutput({"opml", "export"});
+  WriteIndex("");
+  WriteStartFile("lista.opml", opml);
+  EXPECT_EQ(Run("alista.opml<ENTER>s"), 0);
+  EXPECT_EQ(Index(), index);
+}
+
+}  // namespace
