@@ -18,6 +18,16 @@ struct UrlParts {
 
 UrlParts SplitUrl(const std::string& address);
 
+// A reference (a link, a redirect's Location) read against the address of the
+// document it came from, by the usual web rules: one with a scheme of its own
+// is returned as it is; "//host/...", "/path", "name", "?query", "#part" and
+// "../" steps take what they lack from the base. A base without a scheme is
+// read as HTTP, as SplitUrl reads it; an empty base leaves the reference as it is.
+std::string ResolveUrl(std::string_view base, std::string_view reference);
+
+// Whether the text begins with a scheme name and its colon ("http:", "mailto:").
+bool HasUrlScheme(std::string_view text);
+
 // Blanks and the Latin-1 letters 0xA0 to 0xFF become UTF-8 percent escapes;
 // every other byte, "%" included, passes unchanged.
 std::string EncodeUrlPath(std::string_view text);
