@@ -220,8 +220,8 @@ ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRul
   // An element with nothing inside leaves its field as it was.
   if (IsEndTag(scanner, element)) return ElementEnd::Closed;
   if (!rule) {
-    // The colon test is on the current name, as in RSS.
-    if (!HasPrefix(scanner.Name())) ReportFeedFault("PLTAGINV", element);
+    // Extensions pass silently, as in RSS.
+    if (!HasPrefix(element) && !HasPrefix(scanner.Name())) ReportFeedFault("PLTAGINV", element);
     return ConsumeElement(scanner, element, level, nullptr);
   }
   ElementEnd end = ElementEnd::Closed;

@@ -171,10 +171,11 @@ ElementEnd ReadChild(RssWalk& walk, Record& record, std::span<const Rule<Record>
   // An element with nothing inside leaves its field as it was.
   if (IsEndTag(scanner, element)) return ElementEnd::Closed;
   const Rule<Record>* rule = FindRule(rules, element);
-  // The colon test is on the current name: the element's own when it begins
-  // with text, its first child's when it begins with a tag.
+  // An element with a namespace prefix is an extension, passed silently. So
+  // is an unknown one whose current name has a prefix: that name is its
+  // first child's when it begins with a tag.
   if (!rule) {
-    if (!HasPrefix(scanner.Name())) ReportFeedFault("PLTAGINV", element);
+    if (!HasPrefix(element) && !HasPrefix(scanner.Name())) ReportFeedFault("PLTAGINV", element);
     return ConsumeElement(scanner, element, level, nullptr);
   }
   ElementEnd end = ElementEnd::Closed;

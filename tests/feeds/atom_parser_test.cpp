@@ -172,6 +172,48 @@ TEST(AtomParserTest, Entries) {
   });
 }
 
+// Markup inside an entry, however deep or however left open, never costs an
+// entry: the entry's end tag ends it.
+TEST(AtomParserTest, NoEntryIsLostToNesting) {
+  const struct {
+    const char* name;
+    std::string entries;
+    std::vector<std::string> faults;
+    std::vector<std::string> titles;
+  } cases[] = {
+    {"xhtml content with nested divs",
+     "<entry><title>a</title><content type=\"xhtml\"><div><div><p>x</p></div><entry/></div>"
+     "</content></entry><entry><title>b</title></entry>",
+     {}, {"a", "b"}},
+    {"a source before the entry's own title",
+     "<entry><source><title>fonte</title><entry><title>c</title></entry></source><title>a</title>"
+     "</entry><entry><title>b</title></entry>",
+     {}, {"a", "b"}},
+    {"a prefixed group holding elements",
+     "<entry><media:group><media:group><media:content/></media:group><title>x</title></media:group>"
+     "<title>a</title></entry><entry><title>b</title></entry>",
+     {}, {"a", "b"}},
+    {"an unknown element with children", "<entry><foo><title>x</title></foo><title>a</title></entry>",
+     {"Tag inválida: foo"}, {"a"}},
+    {"a summary left open ends at the entry's end",
+     "<entry><title>a</title><summary>s</entry><entry><title>b</title></entry>",
+     {"Faltou o endTag. Veio entry"}, {"a", "b"}},
+    {"an author left open ends at the entry's end",
+     "<entry><title>a</title><author><name>N</entry><entry><title>b</title></entry>",
+     {"Faltou o endTag. Veio entry"}, {"a", "b"}},
+    {"an entry left open ends at the feed's end", "<entry><title>a</title>",
+     {"Faltou o endTag. Veio feed"}, {"a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    feed_test::Parsed parsed = Parse(Atom(c.entries));
+    EXPECT_EQ(parsed.faults, c.faults);
+    std::vector<std::string> titles;
+    for (const TItem& item : parsed.channel.Items) titles.push_back(item.Title);
+    EXPECT_EQ(titles, c.titles);
+  }
+}
+
 // Comments are not passed over in Atom: the walk then goes astray, with more
 // fault lines after the first.
 TEST(AtomParserTest, ACommentInsideFeedOrEntryIsAFault) {

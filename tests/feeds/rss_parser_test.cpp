@@ -239,6 +239,65 @@ TEST(RssParserTest, Items) {
   });
 }
 
+// Whatever an item holds, and however a part inside it is left open, the
+// item's end tag ends it: every item of the document is read, in order.
+TEST(RssParserTest, NoItemIsLostToNesting) {
+  const struct {
+    const char* name;
+    std::string items;  // inside <channel>, after a title
+    std::vector<std::string> faults;
+    std::vector<std::string> titles;
+  } cases[] = {
+    {"nested elements of the same prefixed name",
+     "<item><title>a</title><x:a><x:a>in</x:a></x:a></item><item><title>b</title></item>", {},
+     {"a", "b"}},
+    {"a nested same-name element opening the skipped one",
+     "<item><x:a><x:a>in</x:a><title>falso</title></x:a><title>a</title></item>"
+     "<item><title>b</title></item>",
+     {}, {"a", "b"}},
+    {"nested itunes:category written with end tags",
+     "<itunes:category text=\"A\"><itunes:category text=\"B\"></itunes:category></itunes:category>"
+     "<item><title>a</title><itunes:category text=\"C\"><itunes:category text=\"D\">"
+     "</itunes:category></itunes:category></item><item><title>b</title></item>",
+     {}, {"a", "b"}},
+    {"an extension holding elements named item",
+     "<item><title>a</title><x:list><item>1</item><item>2</item></x:list></item>"
+     "<item><title>b</title></item>",
+     {}, {"a", "b"}},
+    {"content and a skipped story part holding markup",
+     "<item><content><p>x <b>y</b></p></content><texto_materia><texto_materia>t</texto_materia>"
+     "</texto_materia><title>a</title></item><item><title>b</title></item>",
+     {}, {"a", "b"}},
+    {"an unknown element with children is reported once",
+     "<item><title>a</title><foo><bar>x</bar><baz/></foo></item><item><title>b</title></item>",
+     {"Tag inválida: foo"}, {"a", "b"}},
+    {"an unknown element left open ends at the item's end",
+     "<item><title>a</title><foo>x</item><item><title>b</title></item>",
+     {"Tag inválida: foo", "Faltou o endTag. Veio item"}, {"a", "b"}},
+    {"a title left open ends at the item's end",
+     "<item><title>a</item><item><title>b</title></item>", {"Faltou o endTag. Veio item"},
+     {"a", "b"}},
+    {"a skipped element left open ends at the item's end",
+     "<item><title>a</title><x:a><x:a>in</x:a></item><item><title>b</title></item>",
+     {"Faltou o endTag. Veio item"}, {"a", "b"}},
+    {"an item left open ends at the channel's end",
+     "<item><title>a</title><item><title>b</title></item>",
+     {"Tag inválida: item", "Faltou o endTag. Veio channel"}, {"a"}},
+    {"a stray end tag inside an item",
+     "<item><title>a</title></b></item><item><title>b</title></item>",
+     {"Faltou o startTag. Veio b"}, {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    feed_test::Parsed parsed = Parse(Rss("<title>T</title>" + c.items));
+    EXPECT_EQ(parsed.faults, c.faults);
+    EXPECT_EQ(parsed.channel.Title, "T");
+    std::vector<std::string> titles;
+    for (const parlume::TItem& item : parsed.channel.Items) titles.push_back(item.Title);
+    EXPECT_EQ(titles, c.titles);
+  }
+}
+
 TEST(RssParserTest, ACommentInsideAnItemIsAFault) {
   feed_test::Parsed parsed = Parse(Rss("<item><!-- c --><title>x</title></item>"));
   ASSERT_FALSE(parsed.faults.empty());
