@@ -16,6 +16,11 @@ namespace {
 // More enclosing names than any parser passes (rss, channel, item, and one).
 constexpr size_t kMostEnclosing = 6;
 
+// A base is copied for every item and read for every relative link; one
+// longer than any real address is no base, so a hostile one cannot make the
+// parse slow. Links are stored cut to 255 characters anyway.
+constexpr size_t kLongestBase = 2048;
+
 bool SameNameAnyCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -96,14 +101,19 @@ bool ClosesEnclosing(const XmlScanner& scanner, Enclosing enclosing) {
 
 std::string WithXmlBase(std::string_view base, std::string_view xml_base) {
   xml_base = Trimmed(xml_base);
+  if (base.size() > kLongestBase) base = {};
   if (xml_base.empty()) return std::string(base);
+  if (xml_base.size() > kLongestBase) return {};
   if (base.empty()) return HasUrlScheme(xml_base) ? std::string(xml_base) : std::string();
-  return ResolveUrl(base, xml_base);
+  std::string resolved = ResolveUrl(base, xml_base);
+  if (resolved.size() > kLongestBase) return {};
+  return resolved;
 }
 
 std::string ResolveLink(std::string_view base, std::string_view link) {
   std::string_view trimmed = Trimmed(link);
-  if (base.empty() || trimmed.empty() || HasUrlScheme(trimmed)) return std::string(link);
+  if (base.empty() || base.size() > kLongestBase || trimmed.empty() || HasUrlScheme(trimmed))
+    return std::string(link);
   return ResolveUrl(base, trimmed);
 }
 

@@ -151,6 +151,29 @@ TEST(FeedParseTest, NestedMarkupGivesItsText) {
   EXPECT_EQ(c.Items.at(1).Description, "Resumo curto");
 }
 
+// A base is read for every relative link: one longer than any real address
+// is no base, and the links stay as written.
+TEST(FeedParseTest, AnOverlongBaseIsNoBase) {
+  const std::string long_base = "http://h/" + std::string(3000, 'd') + "/";
+  const struct {
+    const char* name;
+    std::string document;
+    std::string address;
+    const char* link;
+  } cases[] = {
+    {"an overlong xml:base", "<rss><channel xml:base=\"" + long_base + "\"><item><link>a</link></item></channel></rss>",
+     "http://n.br/rss", "a"},
+    {"an overlong address", "<rss><channel><item><link>a</link></item></channel></rss>", long_base, "a"},
+    {"an xml:base beside a short address",
+     "<rss xml:base=\"/x/\"><channel><item><link>a</link></item></channel></rss>", "http://n.br/rss",
+     "http://n.br/x/a"},
+  };
+  for (const auto& c : cases) {
+    feed_test::Parsed parsed = Parse(c.document, c.address);
+    EXPECT_EQ(parsed.channel.Items.at(0).Link, c.link) << c.name;
+  }
+}
+
 // The scanner reads UTF-16 text as it reads UTF-8: its own character
 // references, its declaration, and a broken surrogate as the missing mark.
 TEST(FeedParseTest, Utf16Documents) {
