@@ -241,7 +241,7 @@ ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRul
       } else if (rule->action == Atom::Subtitle && type == "html") {
         field = HtmlToText(walk.text);
       } else {
-        field = walk.text;
+        field.swap(walk.text);
       }
       break;
     }
