@@ -1,7 +1,10 @@
 // The XML scanner under both feed parsers: any body, as a download may bring
 // it, is detected and parsed to its end without a crash or an endless loop.
 // The first byte picks the parser to force, so each sees every input, feed or
-// not: 0 detects the kind as loading does, 1 parses RSS, 2 parses Atom.
+// not: 0 detects the kind as loading does, from an address that relative
+// links are read against, 1 parses RSS, 2 parses Atom. Seeds, one small feed
+// of each kind the parsers meet, are in fuzz/seeds/fuzz_feed (each file's
+// first byte picks as above).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parlume::TRss channel;
   switch (data[0] % 3) {
     case 0:
-      parlume::ParseFeedBody(std::move(body), channel);
+      parlume::ParseFeedBody(std::move(body), channel, "https://n.exemplo.br/d/feed.xml?x=1");
       break;
     case 1: {
       parlume::XmlScanner scanner;
@@ -42,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   for (const parlume::TItem& item : channel.Items) {
-    if (item.Title.size() > parlume::ShortTextLimit || item.Category.size() > parlume::ShortTextLimit)
+    if (item.Title.size() > parlume::ShortTextLimit || item.Category.size() > parlume::ShortTextLimit ||
+        item.Link.size() > parlume::ShortTextLimit)
       __builtin_trap();
   }
   return 0;

@@ -1,5 +1,6 @@
 // parlume-tool commands of the feeds subsystem: a feed file read as loading
-// reads a body with status 200, and standard input through HTML to text.
+// reads a body with status 200 (from the address given, if any), and standard
+// input through HTML to text.
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -109,8 +110,10 @@ bool IsUtf8(std::string_view text) {
 }  // namespace
 
 int CommandFeed(const Arguments& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: parlume-tool feed FILE\n");
+  // The address, when given, is where the document came from: relative
+  // links are read against it, as loading reads them.
+  if (args.size() != 1 && args.size() != 2) {
+    std::fprintf(stderr, "usage: parlume-tool feed FILE [ADDRESS]\n");
     return 2;
   }
   std::optional<std::string> body = ReadFeedFile(args[0]);
@@ -120,7 +123,7 @@ int CommandFeed(const Arguments& args) {
   }
   parlume::SetFaultLineSink(CollectFaultLine);
   TRss channel;
-  parlume::FeedParseResult result = parlume::ParseFeedBody(std::move(*body), channel);
+  parlume::FeedParseResult result = parlume::ParseFeedBody(std::move(*body), channel, args.size() == 2 ? std::string_view(args[1]) : std::string_view());
   parlume::SetFaultLineSink(nullptr);
   const char* kind = result.kind == parlume::FeedKind::Rss    ? "rss"
                      : result.kind == parlume::FeedKind::Atom ? "atom"

@@ -1,44 +1,83 @@
 // The Atom parser: the same lenient walk as the RSS parser, with Atom's
-// differences. Links are read from the attributes of empty "link" elements,
-// an entry's categories accumulate, comments are never passed over, and
-// elements with a namespace prefix are stepped past without being reported.
+// differences. Links are read from the attributes of "link" elements (empty
+// or not), an entry's categories accumulate, comments are never passed over
+// silently, and elements with a namespace prefix are passed without being
+// reported. Every child element is read whole, so markup inside a text (XHTML
+// content) or a nested entry part (its "source") never misleads the walk; an
+// element holding XHTML gives its text with the markup removed.
 #include "feeds/atom_parser.h"
 
+#include <algorithm>
 #include <span>
+#include <type_traits>
 
+#include "feeds/feed_elements.h"
 #include "feeds/rss_parser.h"
+#include "text/html_to_text.h"
 
 namespace parlume {
 
 namespace {
 
+enum class Atom {
+  Value,     // the element's text into a short field
+  Whole,     // into a long field, whole and as delivered
+  Title,     // a short field; a title of type "html" is read as HTML
+  Subtitle,  // a long field; of type "html", read as HTML
+  Author,    // name<email> into a short field
+  Contributor,  // read like an author, stored nowhere
+  Accept,    // known, nothing stored, passed over whole
+  Link,      // the href attribute, also when written with an end tag
+  Category,  // an entry's term attribute, also when written with an end tag
+  Entry,
+};
+
 template <typename Record>
 struct AtomRule {
   std::string_view name;
-  std::string& (*field)(Record&);
-  bool whole;  // a long text, stored uncut
+  Atom action;
+  std::string& (*field)(Record&) = nullptr;
 };
 
+#define FIELD(Record, path) [](Record& r) -> std::string& { return r.path; }
+
 constexpr AtomRule<TRss> kFeedRules[] = {
-  {"title", [](TRss& c) -> std::string& { return c.Title; }, false},
-  {"subtitle", [](TRss& c) -> std::string& { return c.Description; }, true},
-  {"rights", [](TRss& c) -> std::string& { return c.Copyright; }, false},
-  {"updated", [](TRss& c) -> std::string& { return c.LastBuildDate; }, false},
-  {"category", [](TRss& c) -> std::string& { return c.Category; }, false},
-  {"generator", [](TRss& c) -> std::string& { return c.Generator; }, false},
-  {"id", [](TRss& c) -> std::string& { return c.Cloud; }, false},
-  {"icon", [](TRss& c) -> std::string& { return c.Image.Link; }, false},
-  {"logo", [](TRss& c) -> std::string& { return c.Image.Url; }, false},
+  {"title", Atom::Title, FIELD(TRss, Title)},
+  {"subtitle", Atom::Subtitle, FIELD(TRss, Description)},
+  {"rights", Atom::Value, FIELD(TRss, Copyright)},
+  {"updated", Atom::Value, FIELD(TRss, LastBuildDate)},
+  {"category", Atom::Value, FIELD(TRss, Category)},
+  {"generator", Atom::Value, FIELD(TRss, Generator)},
+  {"id", Atom::Value, FIELD(TRss, Cloud)},
+  {"icon", Atom::Value, FIELD(TRss, Image.Link)},
+  {"logo", Atom::Value, FIELD(TRss, Image.Url)},
+  // The channel details show the feed's author as its managing editor.
+  {"author", Atom::Author, FIELD(TRss, ManagingEditor)},
+  {"contributor", Atom::Contributor},
+  {"link", Atom::Link},
+  {"entry", Atom::Entry},
 };
 
 constexpr AtomRule<TItem> kEntryRules[] = {
-  {"title", [](TItem& i) -> std::string& { return i.Title; }, false},
-  {"summary", [](TItem& i) -> std::string& { return i.Description; }, true},
-  {"id", [](TItem& i) -> std::string& { return i.Guid; }, false},
-  {"published", [](TItem& i) -> std::string& { return i.PubDate; }, false},
-  {"updated", [](TItem& i) -> std::string& { return i.ModifiedDate; }, false},
-  {"content", [](TItem& i) -> std::string& { return i.Comments; }, false},
+  {"title", Atom::Title, FIELD(TItem, Title)},
+  {"summary", Atom::Whole, FIELD(TItem, Description)},  // read as HTML when shown
+  {"author", Atom::Author, FIELD(TItem, Author)},
+  {"contributor", Atom::Contributor},
+  {"id", Atom::Value, FIELD(TItem, Guid)},
+  {"published", Atom::Value, FIELD(TItem, PubDate)},
+  {"updated", Atom::Value, FIELD(TItem, ModifiedDate)},
+  {"content", Atom::Value, FIELD(TItem, Comments)},
+  {"rights", Atom::Accept},  // an item has no copyright of its own
+  {"source", Atom::Accept},  // the feed the entry came from, with its own title and links
+  {"link", Atom::Link},
+  {"category", Atom::Category},
 };
+
+#undef FIELD
+
+// Each element's own name first, then the names around it.
+constexpr std::string_view kFeedLevel[] = {"feed"};
+constexpr std::string_view kEntryLevel[] = {"entry", "feed"};
 
 template <typename Record>
 const AtomRule<Record>* FindRule(std::span<const AtomRule<Record>> rules, std::string_view name) {
@@ -48,112 +87,234 @@ const AtomRule<Record>* FindRule(std::span<const AtomRule<Record>> rules, std::s
   return nullptr;
 }
 
-template <typename Record>
-void Store(const AtomRule<Record>& rule, Record& record, const std::string& value) {
-  if (rule.whole) rule.field(record) = value;
-  else StoreShort(rule.field(record), value);
-}
-
 bool IsEndTag(const XmlScanner& scanner, std::string_view name) {
   return scanner.Kind() == XmlPart::EndTag && SameName(scanner.Name(), name);
 }
 
-// Entered at the first part inside "author"; returns at its end tag (or at the
-// end of the text) with name<email>, also when either is empty.
-std::string ReadAtomAuthor(XmlScanner& scanner) {
+// A title read as HTML is heard on one line: its line breaks become blanks.
+std::string TitleFromHtml(std::string_view html) {
+  std::string text = HtmlToText(html);
+  std::string line;
+  bool gap = false;
+  for (char c : text) {
+    if (static_cast<uint8_t>(c) <= 32) {
+      gap = !line.empty();
+      continue;
+    }
+    if (gap) line += ' ';
+    gap = false;
+    line += c;
+  }
+  return line;
+}
+
+// The state of one Atom parse that the element readers share.
+struct AtomWalk {
+  XmlScanner& scanner;
+  TRss& channel;
+  std::string feed_base;   // what relative entry links are read against
+  std::string entry_base;  // the same, with the current entry's xml:base
+  std::string text;        // an element's text, built here
+};
+
+// Entered at the first part inside "author" (or a contributor, whose name is
+// level[0]); returns at its end tag, at an end tag around it, or at the end
+// of the text, with name<email> in `result`, also when either is empty.
+ElementEnd ReadAtomAuthor(AtomWalk& walk, Enclosing level, std::string& result) {
+  XmlScanner& scanner = walk.scanner;
   std::string name, email;
-  for (bool first = true;; first = false) {
-    if (!first && !scanner.Next()) break;
-    if (IsEndTag(scanner, "author")) break;
-    if (scanner.Kind() == XmlPart::StartTag &&
-        (scanner.Name() == "name" || scanner.Name() == "email")) {
-      std::string& target = scanner.Name() == "name" ? name : email;
-      if (!scanner.Next()) break;
-      if (scanner.Kind() == XmlPart::Text) target = scanner.Text();
+  ElementEnd end = ElementEnd::TextEnd;
+  for (bool look = true;; look = false) {
+    if (!look && !scanner.Next()) break;
+    if (IsEndTag(scanner, level[0])) {
+      end = ElementEnd::Closed;
+      break;
     }
-  }
-  return name + "<" + email + ">";
-}
-
-// Entered at the first part inside "entry"; true at its end tag, false at the
-// end of the text.
-bool ReadAtomEntry(XmlScanner& scanner, TItem& item) {
-  for (bool first = true;; first = false) {
-    if (!first && !scanner.Next()) return false;
-    while (scanner.Kind() == XmlPart::EmptyTag) {
-      if (scanner.Name() == "category") {
-        std::string category = item.Category;
-        if (!category.empty()) category += "; ";
-        category += scanner.Attribute("term");
-        StoreShort(item.Category, category);
-      } else if (scanner.Name() == "link") {
-        // Whatever its rel: the entry's last link counts.
-        StoreShort(item.Link, scanner.Attribute("href"));
-      }
-      if (!scanner.Next()) return false;
+    if (ClosesEnclosing(scanner, level.subspan(1))) {
+      end = ElementEnd::Enclosing;
+      break;
     }
-    if (IsEndTag(scanner, "entry")) return true;
-    if (scanner.Kind() != XmlPart::StartTag) ReportFeedFault("PLFSTART", scanner.Name());
+    if (scanner.Kind() != XmlPart::StartTag) continue;
     std::string_view element = scanner.Name();
-    if (!scanner.Next()) return false;
-    if (scanner.Kind() == XmlPart::EndTag) continue;
-    if (const AtomRule<TItem>* rule = FindRule<TItem>(kEntryRules, element)) {
-      Store(*rule, item, scanner.Text());
-      scanner.Next();
-    } else if (element == "author") {
-      StoreShort(item.Author, ReadAtomAuthor(scanner));
-    } else if (HasPrefix(scanner.Name())) {
-      scanner.Next();
-    } else {
-      ReportFeedFault("PLTAGINV", element);
-      scanner.Next();
+    bool wanted = element == "name" || element == "email";
+    if (!scanner.Next()) break;
+    walk.text.clear();
+    ElementEnd inner = ConsumeElement(scanner, element, level, wanted ? &walk.text : nullptr);
+    if (wanted && !walk.text.empty()) (element == "name" ? name : email) = walk.text;
+    if (inner == ElementEnd::TextEnd) break;
+    if (inner == ElementEnd::Enclosing) {
+      // The part left open: look again at the end tag that closed it.
+      if (IsEndTag(scanner, level[0])) {
+        end = ElementEnd::Closed;
+      } else {
+        end = ElementEnd::Enclosing;
+      }
+      break;
     }
-    if (scanner.Ended()) return false;
-    if (scanner.Kind() != XmlPart::EndTag) ReportFeedFault("PLFEND", scanner.Name());
+  }
+  result = name + "<" + email + ">";
+  return end;
+}
+
+template <typename Record>
+ElementEnd ReadAtomBlock(AtomWalk& walk, Record& record, std::span<const AtomRule<Record>> rules,
+                         Enclosing level, bool look_first);
+
+bool IsEmptyItem(const TItem& item) {
+  return item.Title.empty() && item.Link.empty() && item.Description.empty() &&
+         item.Author.empty() && item.Category.empty() && item.Comments.empty() &&
+         item.Guid.empty() && item.PubDate.empty() && item.ModifiedDate.empty();
+}
+
+// The entry is read in its place at the end of the list, so its texts are
+// never moved. One cut off by the end of the text stays when it holds anything.
+ElementEnd ParseAtomEntry(AtomWalk& walk) {
+  TItem& item = walk.channel.Items.emplace_back();
+  ElementEnd end = ReadAtomBlock<TItem>(walk, item, kEntryRules, kEntryLevel, true);
+  if (end == ElementEnd::TextEnd && IsEmptyItem(item)) walk.channel.Items.pop_back();
+  return end;
+}
+
+// The attributes of a "link" or "category" element, written empty or not.
+template <typename Record>
+void ReadAttributes(AtomWalk& walk, Record& record, const AtomRule<Record>& rule) {
+  XmlScanner& scanner = walk.scanner;
+  if constexpr (std::is_same_v<Record, TRss>) {
+    if (rule.action == Atom::Link) {
+      std::string href = scanner.Attribute("href");
+      StoreShort(scanner.Attribute("rel") == "self" ? record.SelfLink : record.Link, href);
+    }
+  } else {
+    if (rule.action == Atom::Link) {
+      // Whatever its rel: the entry's last link counts.
+      std::string base = WithXmlBase(walk.entry_base, scanner.Attribute("xml:base"));
+      StoreShort(record.Link, ResolveLink(base, scanner.Attribute("href")));
+    } else if (rule.action == Atom::Category) {
+      std::string category = record.Category;
+      if (!category.empty()) category += "; ";
+      category += scanner.Attribute("term");
+      StoreShort(record.Category, category);
+    }
   }
 }
 
-// The item is read in its place at the end of the list, so its texts are
-// never moved; an entry left open at the end of the text is taken off again.
-void ParseAtomEntry(XmlScanner& scanner, TRss& channel) {
-  TItem& item = channel.Items.emplace_back();
-  if (!ReadAtomEntry(scanner, item)) channel.Items.pop_back();
+// Entered at a start tag inside the element named level[0]; reads the child
+// whole by its rule and returns how its reading ended.
+template <typename Record>
+ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRule<Record>> rules,
+                         Enclosing level) {
+  XmlScanner& scanner = walk.scanner;
+  std::string_view element = scanner.Name();
+  const AtomRule<Record>* rule = FindRule(rules, element);
+  std::string type;
+  if (rule) {
+    if (rule->action == Atom::Link || rule->action == Atom::Category) {
+      ReadAttributes(walk, record, *rule);
+    } else if (rule->action == Atom::Title || rule->action == Atom::Subtitle) {
+      type = scanner.Attribute("type");
+    } else if (rule->action == Atom::Entry) {
+      walk.entry_base = WithXmlBase(walk.feed_base, scanner.Attribute("xml:base"));
+    }
+  }
+  if (!scanner.Next()) return ElementEnd::TextEnd;
+  // An element with nothing inside leaves its field as it was.
+  if (IsEndTag(scanner, element)) return ElementEnd::Closed;
+  if (!rule) {
+    // Extensions pass silently, as in RSS.
+    if (!HasPrefix(element) && !HasPrefix(scanner.Name())) ReportFeedFault("PLTAGINV", element);
+    return ConsumeElement(scanner, element, level, nullptr);
+  }
+  ElementEnd end = ElementEnd::Closed;
+  switch (rule->action) {
+    case Atom::Value:
+    case Atom::Whole:
+    case Atom::Title:
+    case Atom::Subtitle: {
+      // XHTML gives its text, markup removed; the parts are joined by blanks.
+      walk.text.clear();
+      end = ConsumeElement(scanner, element, level, &walk.text);
+      std::string& field = rule->field(record);
+      if (rule->action == Atom::Value) {
+        StoreShort(field, walk.text);
+      } else if (rule->action == Atom::Title) {
+        StoreShort(field, type == "html" ? TitleFromHtml(walk.text) : walk.text);
+      } else if (rule->action == Atom::Subtitle && type == "html") {
+        field = HtmlToText(walk.text);
+      } else {
+        field.swap(walk.text);
+      }
+      break;
+    }
+    case Atom::Author:
+    case Atom::Contributor: {
+      // Read with the names around it, so a part left open inside cannot
+      // take the entry's or the feed's end tag.
+      std::string_view names[4] = {element};
+      size_t count = 1;
+      for (std::string_view name : level.first(std::min<size_t>(level.size(), 3))) names[count++] = name;
+      std::string author;
+      end = ReadAtomAuthor(walk, std::span<const std::string_view>(names, count), author);
+      if (rule->action == Atom::Author) StoreShort(rule->field(record), author);
+      break;
+    }
+    case Atom::Entry:
+      if constexpr (std::is_same_v<Record, TRss>) end = ParseAtomEntry(walk);
+      break;
+    default:
+      end = ConsumeElement(scanner, element, level, nullptr);
+      break;
+  }
+  return end;
+}
+
+// The passes shared by "feed" and "entry", whose name is level[0]. Returns at
+// the element's own end tag, at one around it (the element was left open),
+// or at the end of the text.
+template <typename Record>
+ElementEnd ReadAtomBlock(AtomWalk& walk, Record& record, std::span<const AtomRule<Record>> rules,
+                         Enclosing level, bool look_first) {
+  XmlScanner& scanner = walk.scanner;
+  bool look = look_first;
+  for (;;) {
+    if (!look && !scanner.Next()) return ElementEnd::TextEnd;
+    look = false;
+    switch (scanner.Kind()) {
+      case XmlPart::EmptyTag:
+        if (const AtomRule<Record>* rule = FindRule(rules, scanner.Name())) {
+          ReadAttributes(walk, record, *rule);
+        }
+        break;
+      case XmlPart::EndTag:
+        if (SameName(scanner.Name(), level[0])) return ElementEnd::Closed;
+        if (ClosesEnclosing(scanner, level.subspan(1))) return ElementEnd::Enclosing;
+        ReportFeedFault("PLFSTART", scanner.Name());
+        break;
+      case XmlPart::StartTag: {
+        ElementEnd end = ReadAtomChild(walk, record, rules, level);
+        if (end == ElementEnd::TextEnd) return end;
+        if (end == ElementEnd::Enclosing) {
+          ReportFeedFault("PLFEND", scanner.Name());
+          look = true;
+        }
+        break;
+      }
+      default:
+        // Comments included: Atom passes none silently.
+        ReportFeedFault("PLFSTART", scanner.Name());
+        break;
+    }
+  }
 }
 
 }  // namespace
 
-bool ParseAtomFeed(XmlScanner& scanner, TRss& channel) {
+bool ParseAtomFeed(XmlScanner& scanner, TRss& channel, std::string_view base) {
   ClearChannel(channel);
   FeedFault = false;
   ReserveItems(scanner, channel, "</entry");
-  while (scanner.Next()) {
-    while (scanner.Kind() == XmlPart::EmptyTag) {
-      if (scanner.Name() == "link") {
-        std::string href = scanner.Attribute("href");
-        StoreShort(scanner.Attribute("rel") == "self" ? channel.SelfLink : channel.Link, href);
-      }
-      if (!scanner.Next()) break;
-    }
-    if (scanner.Ended() || IsEndTag(scanner, "feed")) break;
-    if (scanner.Kind() != XmlPart::StartTag) ReportFeedFault("PLFSTART", scanner.Name());
-    std::string_view element = scanner.Name();
-    if (!scanner.Next()) break;
-    if (scanner.Kind() == XmlPart::EndTag) continue;
-    if (const AtomRule<TRss>* rule = FindRule<TRss>(kFeedRules, element)) {
-      Store(*rule, channel, scanner.Text());
-      scanner.Next();
-    } else if (element == "entry") {
-      ParseAtomEntry(scanner, channel);
-    } else if (HasPrefix(scanner.Name())) {
-      scanner.Next();
-    } else {
-      ReportFeedFault("PLTAGINV", element);
-      scanner.Next();
-    }
-    if (scanner.Ended()) break;
-    if (scanner.Kind() != XmlPart::EndTag) ReportFeedFault("PLFEND", scanner.Name());
-  }
-  if (scanner.Ended()) ReportFeedFault("PLFEND", scanner.Name());
+  AtomWalk walk{scanner, channel, WithXmlBase(base, scanner.Attribute("xml:base")), {}, {}};
+  ElementEnd end = ReadAtomBlock<TRss>(walk, channel, kFeedRules, kFeedLevel, false);
+  if (end != ElementEnd::Closed) ReportFeedFault("PLFEND", scanner.Name());
   return !FeedFault;
 }
 

@@ -16,7 +16,7 @@ namespace parlume {
 bool LoadFeed(const std::string& address, TRss& channel) {
   HttpResult response = HttpGet(address);
   if (response.status == 200) {
-    FeedParseResult parsed = ParseFeedBody(std::move(response.body), channel);
+    FeedParseResult parsed = ParseFeedBody(std::move(response.body), channel, address);
     if (parsed.kind == FeedKind::None) {
       SpeakMessage("PLRSSINV", 1);
       return false;

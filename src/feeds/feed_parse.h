@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "feeds/feed_model.h"
 #include "feeds/rss_parser.h"
@@ -17,7 +18,9 @@ struct FeedParseResult {
 // A scanner is made for this body alone (the text up to its first zero byte;
 // pass an rvalue to hand the body over instead of copying it). For RSS and
 // Atom the channel is refilled and fault lines are written as the parse goes;
-// for anything else the channel is left as it was.
-FeedParseResult ParseFeedBody(std::string body, TRss& channel);
+// for anything else the channel is left as it was. `address` is where the
+// body came from: relative item links are read against it (none: they stay
+// as written).
+FeedParseResult ParseFeedBody(std::string body, TRss& channel, std::string_view address = {});
 
 }  // namespace parlume

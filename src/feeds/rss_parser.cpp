@@ -1,15 +1,19 @@
 // The RSS parser. It walks the scanner's parts with the element tables below
 // and never stops early: a part it does not expect costs one fault line on the
-// console and the walk goes on from where it stands. Each loop also ends at
-// the end of the text, which a cut-off document reaches before its end tags;
-// that end is reported once, as a missing end tag.
+// console and the walk goes on from where it stands. Every child element is
+// read whole, to its own end tag, whatever markup it holds; an end tag of an
+// element around it ends it early, so an item's end tag always ends the item.
+// Each loop also ends at the end of the text, which a cut-off document
+// reaches before its end tags; that end is reported once, as a missing end tag.
 #include "feeds/rss_parser.h"
 
 #include <charconv>
 #include <span>
+#include <type_traits>
 
 #include "catalogue/messages.h"
 #include "console/console.h"
+#include "feeds/feed_elements.h"
 #include "text/html_to_text.h"
 
 namespace parlume {
@@ -21,13 +25,15 @@ namespace {
 FaultLineSink faultLineSink = nullptr;
 
 enum class Action {
-  Value,        // the element's text into a short field, then one step on
+  Value,        // the element's text into a short field
+  Link,         // the item's address: its text, read against the base when relative
+  Fallback,     // the element's text into a short field that is still empty
   Number,       // the element's text read as a decimal whole number
   Description,  // every text up to </description>, through HTML to text
   Image,        // the channel's image element
   Item,         // one item element
   Skip,         // passed over whole, silently
-  Accept,       // known, nothing stored, one step on
+  Accept,       // known, nothing stored, passed over whole
 };
 
 template <typename Record>
@@ -59,11 +65,13 @@ constexpr Rule<TRss> kChannelRules[] = {
   {"skipHours", Action::Value, &TRss::SkipHours},
   {"skipDays", Action::Value, &TRss::SkipDays},
   {"item", Action::Item},
+  // Some channels name their author so; managingEditor, when given, counts.
+  {"author", Action::Fallback, &TRss::ManagingEditor},
 };
 
 constexpr Rule<TItem> kItemRules[] = {
   {"title", Action::Value, &TItem::Title},
-  {"link", Action::Value, &TItem::Link},
+  {"link", Action::Link, &TItem::Link},
   {"description", Action::Description, &TItem::Description},
   {"author", Action::Value, &TItem::Author},
   {"category", Action::Value, &TItem::Category},
@@ -91,6 +99,11 @@ constexpr Rule<TRssImage> kImageRules[] = {
   {"description", Action::Description, &TRssImage::Description},
   {"content", Action::Accept},
 };
+
+// Each element's own name first, then the names around it.
+constexpr std::string_view kChannelLevel[] = {"channel", "rss"};
+constexpr std::string_view kItemLevel[] = {"item", "channel", "rss"};
+constexpr std::string_view kImageLevel[] = {"image", "channel", "rss"};
 
 template <typename Record>
 const Rule<Record>* FindRule(std::span<const Rule<Record>> rules, std::string_view name) {
@@ -129,106 +142,141 @@ std::string_view CleanItemText(std::string_view text, std::string& buffer) {
   return text;
 }
 
-// Entered at the first part after <description>; returns at its end tag,
-// however the tag's name is written in capitals or not.
-std::string CollectDescription(XmlScanner& scanner) {
-  auto is_end = [&] {
-    if (scanner.Kind() != XmlPart::EndTag || scanner.Name().size() != 11) return false;
-    constexpr std::string_view kEnd = "DESCRIPTION";
-    for (size_t i = 0; i < kEnd.size(); ++i) {
-      char c = scanner.Name()[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      if (c != kEnd[i]) return false;
-    }
-    return true;
-  };
-  // Most descriptions are one text or CDATA part: that part is taken over
-  // from the scanner rather than copied, and handed back when done, so the
-  // scanner's last text stays what it would have been.
-  std::string collected;
-  bool taken = false;  // the scanner's text is in `collected`
-  while (!is_end()) {
-    if (scanner.Kind() == XmlPart::Text || scanner.Kind() == XmlPart::CData) {
-      if (collected.empty()) {
-        scanner.SwapText(collected);
-        taken = true;
-      } else {
-        collected += ' ';
-        collected += scanner.Text();
-        taken = false;
-      }
-    }
-    if (!scanner.Next()) break;
-    if (taken && (scanner.Kind() == XmlPart::Text || scanner.Kind() == XmlPart::CData)) taken = false;
-  }
-  std::string text = HtmlToText(collected);
-  if (taken) scanner.SwapText(collected);
-  return text;
-}
-
-void SkipElement(XmlScanner& scanner, std::string_view name) {
-  do {
-    if (!scanner.Next()) return;
-  } while (!IsEndTag(scanner, name));
-}
-
-// The passes shared by "item" and "image": entered at the first part inside
-// the element, returns true at its end tag, false at the end of the text.
-template <typename Record>
-bool ParseRssBlock(XmlScanner& scanner, Record& record, std::string_view end_name,
-                   std::span<const Rule<Record>> rules, bool clean) {
+// The state of one RSS parse that the element readers share.
+struct RssWalk {
+  XmlScanner& scanner;
+  TRss& channel;
+  std::string channel_base;  // what relative item links are read against
+  std::string item_base;     // the same, with the current item's xml:base
+  std::string text;          // an element's text, built here
   std::string cleaned;
-  for (bool first = true;; first = false) {
-    if (!first && !scanner.Next()) return false;
-    while (scanner.Kind() == XmlPart::EmptyTag) {
-      if (!scanner.Next()) return false;
-    }
-    if (IsEndTag(scanner, end_name)) return true;
-    if (scanner.Kind() != XmlPart::StartTag) ReportFeedFault("PLFSTART", scanner.Name());
-    std::string_view element = scanner.Name();
-    if (!scanner.Next()) return false;
-    if (scanner.Kind() == XmlPart::EndTag) continue;
-    if (const Rule<Record>* rule = FindRule(rules, element)) {
-      switch (rule->action) {
-        case Action::Value:
-          if (clean) StoreShort(record.*rule->text, CleanItemText(scanner.Text(), cleaned));
-          else StoreShort(record.*rule->text, scanner.Text());
-          scanner.Next();
-          break;
-        case Action::Number:
-          record.*rule->number = ReadNumber(scanner.Text());
-          scanner.Next();
-          break;
-        case Action::Description:
-          record.*rule->text = CollectDescription(scanner);
-          break;
-        case Action::Skip:
-          SkipElement(scanner, element);
-          break;
-        default:
-          scanner.Next();
-          break;
-      }
-    } else if (HasPrefix(scanner.Name())) {
-      SkipElement(scanner, element);
-    } else {
-      ReportFeedFault("PLTAGINV", element);
-      scanner.Next();
-    }
-    if (scanner.Ended()) return false;
-    if (scanner.Kind() != XmlPart::EndTag) ReportFeedFault("PLFEND", scanner.Name());
+};
+
+template <typename Record>
+ElementEnd ReadBlock(RssWalk& walk, Record& record, std::span<const Rule<Record>> rules,
+                     Enclosing level, bool clean, bool look_first, bool skip_comments);
+
+void ParseRssItem(RssWalk& walk, ElementEnd& end);
+
+// Entered at a start tag inside the element named level[0]; reads the child
+// whole by its rule and returns how its reading ended.
+template <typename Record>
+ElementEnd ReadChild(RssWalk& walk, Record& record, std::span<const Rule<Record>> rules,
+                     Enclosing level, bool clean) {
+  XmlScanner& scanner = walk.scanner;
+  std::string_view element = scanner.Name();
+  if (std::is_same_v<Record, TRss> && SameName(element, "item"))
+    walk.item_base = WithXmlBase(walk.channel_base, scanner.Attribute("xml:base"));
+  if (!scanner.Next()) return ElementEnd::TextEnd;
+  // An element with nothing inside leaves its field as it was.
+  if (IsEndTag(scanner, element)) return ElementEnd::Closed;
+  const Rule<Record>* rule = FindRule(rules, element);
+  // An element with a namespace prefix is an extension, passed silently. So
+  // is an unknown one whose current name has a prefix: that name is its
+  // first child's when it begins with a tag.
+  if (!rule) {
+    if (!HasPrefix(element) && !HasPrefix(scanner.Name())) ReportFeedFault("PLTAGINV", element);
+    return ConsumeElement(scanner, element, level, nullptr);
   }
+  ElementEnd end = ElementEnd::Closed;
+  switch (rule->action) {
+    case Action::Value:
+    case Action::Link:
+    case Action::Fallback:
+    case Action::Number: {
+      // An element holding markup gives the text of its markup, and is read
+      // whole, so what it holds is never taken for a field of the record.
+      walk.text.clear();
+      end = ConsumeElement(scanner, element, level, &walk.text);
+      std::string_view value = walk.text;
+      if (clean) value = CleanItemText(value, walk.cleaned);
+      if (rule->action == Action::Number) {
+        record.*rule->number = ReadNumber(value);
+      } else if (rule->action == Action::Link) {
+        StoreShort(record.*rule->text, ResolveLink(walk.item_base, value));
+      } else if (rule->action == Action::Value || (record.*rule->text).empty()) {
+        StoreShort(record.*rule->text, value);
+      }
+      break;
+    }
+    case Action::Description: {
+      std::string collected;
+      end = ConsumeElement(scanner, element, level, &collected, true);
+      record.*rule->text = HtmlToText(collected);
+      break;
+    }
+    case Action::Image:
+      if constexpr (std::is_same_v<Record, TRss>) {
+        end = ReadBlock<TRssImage>(walk, record.Image, kImageRules, kImageLevel, false, true, false);
+      }
+      break;
+    case Action::Item:
+      if constexpr (std::is_same_v<Record, TRss>) ParseRssItem(walk, end);
+      break;
+    case Action::Skip:
+    case Action::Accept:
+      end = ConsumeElement(scanner, element, level, nullptr);
+      break;
+  }
+  return end;
+}
+
+// The passes shared by "channel", "item" and "image", whose name is level[0]:
+// every child element is read whole, and a part that is no element costs a
+// fault line and is passed. Returns at the element's own end tag, at one of
+// the elements around it (the element was left open), or at the end of the text.
+template <typename Record>
+ElementEnd ReadBlock(RssWalk& walk, Record& record, std::span<const Rule<Record>> rules,
+                     Enclosing level, bool clean, bool look_first, bool skip_comments) {
+  XmlScanner& scanner = walk.scanner;
+  bool look = look_first;
+  for (;;) {
+    if (!look && !scanner.Next()) return ElementEnd::TextEnd;
+    look = false;
+    switch (scanner.Kind()) {
+      case XmlPart::EmptyTag:
+        // Empty elements (an enclosure with attributes, atom:link) leave nothing.
+        break;
+      case XmlPart::EndTag:
+        if (SameName(scanner.Name(), level[0])) return ElementEnd::Closed;
+        if (ClosesEnclosing(scanner, level.subspan(1))) return ElementEnd::Enclosing;
+        ReportFeedFault("PLFSTART", scanner.Name());
+        break;
+      case XmlPart::StartTag: {
+        ElementEnd end = ReadChild(walk, record, rules, level, clean);
+        if (end == ElementEnd::TextEnd) return end;
+        if (end == ElementEnd::Enclosing) {
+          // The child was left open; the end tag met is this element's or
+          // one around it, and is looked at again.
+          ReportFeedFault("PLFEND", scanner.Name());
+          look = true;
+        }
+        break;
+      }
+      case XmlPart::Comment:
+        if (skip_comments) break;
+        [[fallthrough]];
+      default:
+        ReportFeedFault("PLFSTART", scanner.Name());
+        break;
+    }
+  }
+}
+
+bool IsEmptyItem(const TItem& item) {
+  return item.Title.empty() && item.Link.empty() && item.Description.empty() &&
+         item.Author.empty() && item.Category.empty() && item.Comments.empty() &&
+         item.Enclosure.empty() && item.Guid.empty() && item.PubDate.empty() &&
+         item.ModifiedDate.empty() && item.Source.empty() && item.Section.empty();
 }
 
 // The item is read in its place at the end of the list, so its texts are
-// never moved; one left open at the end of the text is taken off again.
-void ParseRssItem(XmlScanner& scanner, TRss& channel) {
-  TItem& item = channel.Items.emplace_back();
-  if (!ParseRssBlock<TItem>(scanner, item, "item", kItemRules, true)) channel.Items.pop_back();
-}
-
-void ParseRssImage(XmlScanner& scanner, TRss& channel) {
-  ParseRssBlock<TRssImage>(scanner, channel.Image, "image", kImageRules, false);
+// never moved. One cut off by the end of the text stays when it holds
+// anything: the user hears the fault and may still want what came.
+void ParseRssItem(RssWalk& walk, ElementEnd& end) {
+  TItem& item = walk.channel.Items.emplace_back();
+  end = ReadBlock<TItem>(walk, item, kItemRules, kItemLevel, true, true, false);
+  if (end == ElementEnd::TextEnd && IsEmptyItem(item)) walk.channel.Items.pop_back();
 }
 
 }  // namespace
@@ -250,70 +298,43 @@ void ReportFeedFault(std::string_view key, std::string_view name) {
 
 void SetFaultLineSink(FaultLineSink sink) { faultLineSink = sink; }
 
-FeedKind DetectFeedKind(XmlScanner& scanner) {
+FeedKind DetectFeedKind(XmlScanner& scanner, std::string* root_base) {
+  // Declarations, instructions, comments and a document type may stand
+  // before the root; entities a document type declares are never expanded.
+  auto passed_before_root = [&] {
+    switch (scanner.Kind()) {
+      case XmlPart::XmlDeclaration:
+      case XmlPart::ProcessingInstruction:
+      case XmlPart::Comment:
+      case XmlPart::DocumentType:
+        return true;
+      default:
+        return false;
+    }
+  };
   if (!scanner.Next()) return FeedKind::None;
-  while (scanner.Kind() == XmlPart::XmlDeclaration ||
-         scanner.Kind() == XmlPart::ProcessingInstruction) {
+  while (passed_before_root()) {
     if (!scanner.Next()) return FeedKind::None;
   }
   if (scanner.Kind() != XmlPart::StartTag) return FeedKind::None;
   if (scanner.Name() == "feed") return FeedKind::Atom;
   if (scanner.Name() != "rss") return FeedKind::None;
-  if (!scanner.Next()) return FeedKind::None;
+  if (root_base) *root_base = scanner.Attribute("xml:base");
+  do {
+    if (!scanner.Next()) return FeedKind::None;
+  } while (scanner.Kind() == XmlPart::Comment);
   bool channel = scanner.Kind() == XmlPart::StartTag && scanner.Name() == "channel";
   return channel ? FeedKind::Rss : FeedKind::None;
 }
 
-bool ParseRssChannel(XmlScanner& scanner, TRss& channel) {
+bool ParseRssChannel(XmlScanner& scanner, TRss& channel, std::string_view base) {
   ClearChannel(channel);
   FeedFault = false;
   ReserveItems(scanner, channel, "</item");
-  while (scanner.Next()) {
-    while (scanner.Kind() == XmlPart::Comment && scanner.Next()) {
-    }
-    // Empty elements at this level (a "cloud" with attributes, atom:link) leave nothing.
-    while (scanner.Kind() == XmlPart::EmptyTag && scanner.Next()) {
-    }
-    if (scanner.Ended() || IsEndTag(scanner, "channel")) break;
-    if (scanner.Kind() != XmlPart::StartTag) ReportFeedFault("PLFSTART", scanner.Name());
-    std::string_view element = scanner.Name();
-    if (!scanner.Next()) break;
-    if (scanner.Kind() == XmlPart::EndTag) continue;
-    if (const Rule<TRss>* rule = FindRule<TRss>(kChannelRules, element)) {
-      switch (rule->action) {
-        case Action::Value:
-          StoreShort(channel.*rule->text, scanner.Text());
-          scanner.Next();
-          break;
-        case Action::Number:
-          channel.*rule->number = ReadNumber(scanner.Text());
-          scanner.Next();
-          break;
-        case Action::Description:
-          channel.*rule->text = CollectDescription(scanner);
-          break;
-        case Action::Image:
-          ParseRssImage(scanner, channel);
-          break;
-        case Action::Item:
-          ParseRssItem(scanner, channel);
-          break;
-        default:
-          scanner.Next();
-          break;
-      }
-    } else if (HasPrefix(scanner.Name())) {
-      // The test is on the current name: the element's own when it begins
-      // with text, its first child's when it begins with a tag.
-      SkipElement(scanner, element);
-    } else {
-      ReportFeedFault("PLTAGINV", element);
-      scanner.Next();
-    }
-    if (scanner.Ended()) break;
-    if (scanner.Kind() != XmlPart::EndTag) ReportFeedFault("PLFEND", scanner.Name());
-  }
-  if (scanner.Ended()) ReportFeedFault("PLFEND", scanner.Name());
+  RssWalk walk{scanner, channel, WithXmlBase(base, scanner.Attribute("xml:base")), {}, {}, {}};
+  ElementEnd end = ReadBlock<TRss>(walk, channel, kChannelRules, kChannelLevel, false, false, true);
+  // A channel left open: at the end of the text, or closed by the end of rss.
+  if (end != ElementEnd::Closed) ReportFeedFault("PLFEND", scanner.Name());
   return !FeedFault;
 }
 

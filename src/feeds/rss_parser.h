@@ -30,11 +30,14 @@ void SetFaultLineSink(FaultLineSink sink);
 void ReserveItems(const XmlScanner& scanner, TRss& channel, std::string_view end_tag);
 
 // Reads from the start of the text. RSS leaves the scanner at the "channel"
-// start tag, Atom at the "feed" start tag.
-FeedKind DetectFeedKind(XmlScanner& scanner);
+// start tag, Atom at the "feed" start tag. For RSS, `root_base` (when given)
+// receives the xml:base of the "rss" element.
+FeedKind DetectFeedKind(XmlScanner& scanner, std::string* root_base = nullptr);
 
 // Entered at the "channel" start tag; true when no fault line was written.
-bool ParseRssChannel(XmlScanner& scanner, TRss& channel);
+// Relative item links are read against `base`, the document's own address
+// (with the root's xml:base), when there is one.
+bool ParseRssChannel(XmlScanner& scanner, TRss& channel, std::string_view base = {});
 
 // Shared with the Atom parser: an element name with a namespace prefix.
 inline bool HasPrefix(std::string_view name) { return name.find(':') != std::string_view::npos; }

@@ -82,25 +82,6 @@ void SendRequest(int handle, const std::string& request) {
   }
 }
 
-// A Location without a scheme of its own is taken relative to the address
-// that answered, as a browser takes it.
-std::string ResolveLocation(const std::string& base, const std::string& location) {
-  if (size_t sep = location.find("://"); sep != std::string::npos && sep < 9) return location;
-  UrlParts from = SplitUrl(base);
-  std::string scheme = from.scheme;
-  for (char& c : scheme) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  if (location.compare(0, 2, "//") == 0) return scheme + ":" + location;
-  std::string origin = scheme + "://" + from.host;
-  if (from.port != (from.scheme == "HTTPS" ? 443 : 80)) origin += ":" + std::to_string(from.port);
-  if (location.empty() || location[0] == '#') return origin + from.path + location;
-  if (location[0] == '/') return origin + location;
-  std::string path = from.path.substr(0, from.path.find('?'));
-  if (location[0] == '?') return origin + path + location;
-  return origin + path.substr(0, path.rfind('/') + 1) + location;
-}
-
 void ReadBody(SocketReader* reader, int expected, std::string& body) {
   if (expected <= 0) return;
   const size_t wanted = std::min(static_cast<size_t>(expected), limits.body_max_bytes);
@@ -180,7 +161,7 @@ HttpResult HttpGet(const std::string& address) {
     reader.reset();
     if (!response.location) return {response.status, std::move(response.body)};
     korale::ConsoleDelay(limits.redirect_pause_ms);
-    current = ResolveLocation(current, *response.location);
+    current = ResolveUrl(current, *response.location);
   }
 }
 

@@ -1,11 +1,12 @@
 // URL handling: a feed address (from the index or from a redirect) split into
 // scheme, host, port, request path and fragment, with the path percent-encoded
 // so that blanks and accented letters travel as UTF-8 escapes. Addresses are
-// neither validated nor normalised beyond these rules.
+// neither validated nor normalised beyond these rules. Relative references
+// (links in a feed, a redirect's Location) are resolved here against the
+// address of the document that holds them.
 #include "net/url.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace parlume {
 
@@ -19,125 +20,79 @@ void AppendEscape(std::string& out, uint8_t byte) {
   out += kHexDigits[byte & 15];
 }
 
-// The five parts of an address; `has_*` tell an empty part from a missing one.
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The five parts of a reference; a part that is absent differs from one that
+// is present and empty ("http://h/?" has an empty query).
 struct Reference {
-  std::string_view scheme, authority, path, query, fragment;
-  bool has_authority = false, has_query = false, has_fragment = false;
+  std::string_view scheme;
+  std::optional<std::string_view> authority;
+  std::string_view path;
+  std::optional<std::string_view> query;
+  std::optional<std::string_view> fragment;
 };
 
-bool IsSchemeCharacter(char c, bool first) {
-  uint8_t lower = static_cast<uint8_t>(c) | 0x20;
-  if (lower >= 'a' && lower <= 'z') return true;
-  return !first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.');
+size_t SchemeLength(std::string_view text) {
+  if (text.empty() || !IsAsciiLetter(text[0])) return 0;
+  size_t i = 1;
+  while (i < text.size() && (IsAsciiLetter(text[i]) || (text[i] >= '0' && text[i] <= '9') ||
+                             text[i] == '+' || text[i] == '-' || text[i] == '.'))
+    ++i;
+  return i < text.size() && text[i] == ':' ? i : 0;
 }
 
 Reference SplitReference(std::string_view text) {
   Reference r;
   if (size_t hash = text.find('#'); hash != std::string_view::npos) {
     r.fragment = text.substr(hash + 1);
-    r.has_fragment = true;
     text = text.substr(0, hash);
   }
   if (size_t mark = text.find('?'); mark != std::string_view::npos) {
     r.query = text.substr(mark + 1);
-    r.has_query = true;
     text = text.substr(0, mark);
   }
-  size_t colon = text.find(':');
-  if (colon != std::string_view::npos && colon > 0 && text.substr(0, colon).find('/') == std::string_view::npos) {
-    bool scheme = true;
-    for (size_t i = 0; i < colon; ++i) scheme = scheme && IsSchemeCharacter(text[i], i == 0);
-    if (scheme) {
-      r.scheme = text.substr(0, colon);
-      text = text.substr(colon + 1);
-    }
+  if (size_t length = SchemeLength(text)) {
+    r.scheme = text.substr(0, length);
+    text.remove_prefix(length + 1);
   }
   if (text.substr(0, 2) == "//") {
-    text = text.substr(2);
-    size_t slash = text.find('/');
-    r.authority = text.substr(0, slash);
-    r.has_authority = true;
+    size_t slash = text.find('/', 2);
+    r.authority = text.substr(2, slash == std::string_view::npos ? std::string_view::npos : slash - 2);
     text = slash == std::string_view::npos ? std::string_view() : text.substr(slash);
   }
   r.path = text;
   return r;
 }
 
-// "." and ".." steps taken out of an absolute path.
-std::string RemoveDotSegments(std::string_view path) {
-  std::vector<std::string_view> kept;
-  bool trailing = false;
-  size_t start = path.empty() || path[0] != '/' ? 0 : 1;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view segment = path.substr(start, end - start);
-    bool last = end == path.size();
-    trailing = false;
-    if (segment == "..") {
-      if (!kept.empty()) kept.pop_back();
-      trailing = true;
-    } else if (segment == ".") {
-      trailing = true;
-    } else if (!(last && segment.empty())) {
-      kept.push_back(segment);
-    } else {
-      trailing = true;
-    }
-    start = end + 1;
-  }
+// "." and ".." steps taken out of a path; ".." never climbs above the root.
+std::string RemoveDotSegments(std::string_view in) {
   std::string out;
-  for (std::string_view segment : kept) {
-    out += '/';
-    out += segment;
+  while (!in.empty()) {
+    if (in.substr(0, 3) == "../") {
+      in.remove_prefix(3);
+    } else if (in.substr(0, 2) == "./") {
+      in.remove_prefix(2);
+    } else if (in.substr(0, 3) == "/./") {
+      in.remove_prefix(2);
+    } else if (in == "/.") {
+      in = "/";
+    } else if (in.substr(0, 4) == "/../" || in == "/..") {
+      in = in.size() == 3 ? std::string_view("/") : in.substr(3);
+      size_t last = out.rfind('/');
+      out.erase(last == std::string::npos ? 0 : last);
+    } else if (in == "." || in == "..") {
+      in = {};
+    } else {
+      size_t next = in.find('/', 1);
+      if (next == std::string_view::npos) next = in.size();
+      out.append(in.substr(0, next));
+      in.remove_prefix(next);
+    }
   }
-  if (trailing || out.empty()) out += '/';
   return out;
 }
 
 }  // namespace
-
-std::string ResolveUrl(std::string_view base_text, std::string_view reference_text) {
-  Reference base = SplitReference(base_text);
-  Reference ref = SplitReference(reference_text);
-  if (!ref.scheme.empty()) return std::string(reference_text);
-  std::string out(base.scheme);
-  if (!out.empty()) out += ':';
-  std::string path;
-  bool has_query = ref.has_query;
-  std::string_view query = ref.query;
-  if (ref.has_authority) {
-    out += "//";
-    out += ref.authority;
-    path = ref.path.empty() ? std::string() : RemoveDotSegments(ref.path);
-  } else {
-    if (base.has_authority) {
-      out += "//";
-      out += base.authority;
-    }
-    if (ref.path.empty()) {
-      path = base.path.empty() ? std::string("/") : std::string(base.path);
-      if (!ref.has_query) has_query = base.has_query, query = base.query;
-    } else if (ref.path[0] == '/') {
-      path = RemoveDotSegments(ref.path);
-    } else {
-      std::string_view directory = base.path.substr(0, base.path.rfind('/') + 1);
-      std::string merged = directory.empty() ? "/" : std::string(directory);
-      merged += ref.path;
-      path = RemoveDotSegments(merged);
-    }
-  }
-  out += path;
-  if (has_query) {
-    out += '?';
-    out += query;
-  }
-  if (ref.has_fragment) {
-    out += '#';
-    out += ref.fragment;
-  }
-  return out;
-}
 
 std::optional<int> ParseInteger(std::string_view text) {
   size_t i = 0;
@@ -171,6 +126,66 @@ std::string EncodeUrlPath(std::string_view text) {
     } else {
       out += c;
     }
+  }
+  return out;
+}
+
+bool HasUrlScheme(std::string_view text) { return SchemeLength(text) > 0; }
+
+std::string ResolveUrl(std::string_view base_text, std::string_view reference) {
+  Reference ref = SplitReference(reference);
+  if (base_text.empty() || !ref.scheme.empty()) return std::string(reference);
+  // The HTTP client reads an address without "scheme://" as HTTP.
+  std::string held;
+  size_t sep = base_text.find("://");
+  if (sep == std::string_view::npos || sep >= 9) {
+    held = "http://";
+    held += base_text;
+    base_text = held;
+  }
+  Reference base = SplitReference(base_text);
+
+  std::optional<std::string_view> authority = base.authority;
+  std::string path;
+  std::optional<std::string_view> query = base.query;
+  if (ref.authority) {
+    authority = ref.authority;
+    path = RemoveDotSegments(ref.path);
+    query = ref.query;
+  } else if (ref.path.empty()) {
+    path = base.path;
+    if (ref.query) query = ref.query;
+  } else {
+    if (ref.path[0] == '/') {
+      path = RemoveDotSegments(ref.path);
+    } else {
+      std::string merged;
+      if (base.authority && base.path.empty()) {
+        merged = "/";
+      } else {
+        size_t slash = base.path.rfind('/');
+        if (slash != std::string_view::npos) merged = base.path.substr(0, slash + 1);
+      }
+      merged += ref.path;
+      path = RemoveDotSegments(merged);
+    }
+    query = ref.query;
+  }
+
+  std::string out(base.scheme);
+  out += ':';
+  if (authority) {
+    out += "//";
+    out += *authority;
+  }
+  out += path;
+  if (query) {
+    out += '?';
+    out += *query;
+  }
+  if (ref.fragment) {
+    out += '#';
+    out += *ref.fragment;
   }
   return out;
 }

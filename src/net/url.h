@@ -18,15 +18,19 @@ struct UrlParts {
 
 UrlParts SplitUrl(const std::string& address);
 
+// A reference (a link, a redirect's Location) read against the address of the
+// document it came from, by the usual web rules: one with a scheme of its own
+// is returned as it is; "//host/...", "/path", "name", "?query", "#part" and
+// "../" steps take what they lack from the base. A base without a scheme is
+// read as HTTP, as SplitUrl reads it; an empty base leaves the reference as it is.
+std::string ResolveUrl(std::string_view base, std::string_view reference);
+
+// Whether the text begins with a scheme name and its colon ("http:", "mailto:").
+bool HasUrlScheme(std::string_view text);
+
 // Blanks and the Latin-1 letters 0xA0 to 0xFF become UTF-8 percent escapes;
 // every other byte, "%" included, passes unchanged.
 std::string EncodeUrlPath(std::string_view text);
-
-// `reference` (a link or a redirect's Location) read against the address it
-// was found at, by the web's rules: one with a scheme of its own stands as it
-// is; "//host/..." takes the base's scheme; "/...", "?..." and "#..." and plain
-// paths are relative to the base, with "." and ".." steps removed.
-std::string ResolveUrl(std::string_view base, std::string_view reference);
 
 // A whole decimal number with an optional sign, in 32-bit range; nothing for
 // any other text. The network code reads ports, lengths and settings with it.

@@ -373,14 +373,17 @@ TEST_F(ReadingJourney, EnterStartsTheTalkingBrowserWithTheAddress) {
     {"a quoted path with options", "\"" + bin + "/com espaço/nav\" -dump -nolist", Noticias,
      {"<-dump><-nolist><http://serra.example/vacina>"}, false},
     {"a program that does not exist", bin + "/nenhum", Noticias, {}, true},
-    {"an address that looks like an option", bin + "/nav", Simples, {}, true},
+    // A relative link is read against the feed's address, so it can no longer
+    // pass for an option.
+    {"a relative address that looks like an option", bin + "/nav", Simples,
+     {"<" + server_.Address("/-oexecutar=sim") + ">"}, false},
     {"an item without a link", bin + "/nav", Simples, {""}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Settings("[PARLUME]\nNAVEGADOR=" + c.setting + "\n");
     // The second item: in Simples, the one without a link.
-    bool second = c.channel == Noticias || !c.refused;
+    bool second = c.channel == Noticias || c.launches == std::vector<std::string>{""};
     std::string title = c.channel == Noticias ? "say Vacinação começa segunda"
                         : second              ? "say Sem endereço"
                                               : "say Opção escondida";
@@ -405,12 +408,14 @@ TEST_F(ReadingJourney, ControlEnterOpensTheDesktopBrowser) {
                                      "say Chuva forte em Petrópolis"}));
 }
 
-TEST_F(ReadingJourney, ControlEnterRefusesAnAddressThatLooksLikeAnOption) {
+TEST_F(ReadingJourney, ControlEnterOpensARelativeLinkOnTheFeedsSite) {
   EXPECT_EQ(Run(Open(Simples) + "<C-ENTER>"), 0);
-  EXPECT_TRUE(Launches().empty());
+  const std::string address = server_.Address("/-oexecutar=sim");
+  EXPECT_EQ(Launches(), std::vector<std::string>{"<" + address + ">"});
   std::vector<std::string> trace = Trace();
-  EXPECT_TRUE(HeardInOrder(trace, {"play PLERRNAV", "play PLCNTFOL", "say Opção escondida"}));
-  EXPECT_EQ(CountPrefix(trace, "run"), 0);
+  EXPECT_TRUE(HeardInOrder(trace, {"play PLABNAV", "run xdg-open " + address, "play PLCNTFOL",
+                                   "say Opção escondida"}));
+  EXPECT_EQ(Count(trace, "play PLERRNAV"), 0);
 }
 
 }  // namespace

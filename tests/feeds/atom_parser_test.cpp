@@ -62,10 +62,32 @@ TEST(AtomParserTest, FeedElements) {
      }},
     {"a link without rel", "<link href=\"http://a\"/>", {},
      [](const TRss& c) { EXPECT_EQ(c.Link, "http://a"); }},
-    {"a feed-level author is unknown, and so are its children",
-     "<author><name>N</name></author><title>T</title>",
-     {"Tag inválida: author", "Faltou o endTag. Veio name", "Faltou o startTag. Veio name"},
-     [](const TRss& c) { EXPECT_EQ(c.Title, "T"); }},
+    {"the feed's author names its editor; contributors are known",
+     "<author><name>N</name><email>n@x.br</email><uri>http://u</uri></author>"
+     "<contributor><name>C</name></contributor><title>T</title>",
+     {},
+     [](const TRss& c) {
+       EXPECT_EQ(c.ManagingEditor, "N<n@x.br>");
+       EXPECT_EQ(c.Title, "T");
+     }},
+    {"a link written with an end tag is read like the empty one",
+     "<link rel=\"alternate\" href=\"http://a\"></link><link rel=\"self\" href=\"http://b\"></link>",
+     {},
+     [](const TRss& c) {
+       EXPECT_EQ(c.Link, "http://a");
+       EXPECT_EQ(c.SelfLink, "http://b");
+     }},
+    {"titles and subtitles of type html are read as HTML, others as delivered",
+     "<title type=\"html\">&lt;p&gt;Not&amp;iacute;cias&lt;br&gt;do &lt;b&gt;dia&lt;/b&gt;</title>"
+     "<subtitle type=\"html\">a&lt;br&gt;b</subtitle>",
+     {},
+     [](const TRss& c) {
+       EXPECT_EQ(Utf8(c.Title), "Notícias do dia");
+       EXPECT_EQ(c.Description, "a\r\nb");
+     }},
+    {"an xhtml title gives its text",
+     "<title type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\">Um <b>dois</b></div></title>",
+     {}, [](const TRss& c) { EXPECT_EQ(c.Title, "Um dois"); }},
     {"prefixed elements pass unreported, also one holding one prefixed empty element",
      "<dc:subject>x</dc:subject><foo><x:y/></foo><title>T</title>", {},
      [](const TRss& c) { EXPECT_EQ(c.Title, "T"); }},
@@ -106,11 +128,41 @@ TEST(AtomParserTest, Entries) {
      [&](const TRss& c) {
        EXPECT_EQ(entry(c).Category, std::string(200, 'a') + "; " + std::string(53, 'b'));
      }},
-    {"xhtml content: the text of that moment, and faults for the markup",
+    {"xhtml content gives its text, markup removed",
      "<entry><title>T</title><content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\">"
-     "<p>Oi</p></div></content></entry>",
-     {"Faltou o endTag. Veio p", "Faltou o startTag. Veio p", "Faltou o startTag. Veio div"},
-     [&](const TRss& c) { EXPECT_EQ(entry(c).Comments, "T"); }},
+     "<p>Oi</p><p>voc&#xEA; <a href=\"x\">a</a></p></div></content></entry>",
+     {},
+     [&](const TRss& c) {
+       EXPECT_EQ(entry(c).Title, "T");
+       EXPECT_EQ(Utf8(entry(c).Comments), "Oi você a");
+     }},
+    {"an entry title of type html is read as HTML; the summary is kept for the screen",
+     "<entry><title type=\"html\">A &amp;amp; B&lt;br&gt;C</title>"
+     "<summary type=\"html\">&lt;p&gt;S</summary></entry>",
+     {},
+     [&](const TRss& c) {
+       EXPECT_EQ(entry(c).Title, "A & B C");
+       EXPECT_EQ(entry(c).Description, "<p>S");
+     }},
+    {"contributor, rights and source are known; source's parts stay its own",
+     "<entry><title>T</title><link href=\"http://e\"/><contributor><name>C</name></contributor>"
+     "<rights>R</rights><source><id>S</id><title>Fonte</title><link href=\"http://s\"/>"
+     "<author><name>SA</name></author></source><author><name>A</name></author></entry>",
+     {},
+     [&](const TRss& c) {
+       EXPECT_EQ(entry(c).Title, "T");
+       EXPECT_EQ(entry(c).Link, "http://e");
+       EXPECT_EQ(entry(c).Guid, "");
+       EXPECT_EQ(entry(c).Author, "A<>");
+     }},
+    {"link and category written with end tags",
+     "<entry><link href=\"http://a\"></link><category term=\"x\"></category>"
+     "<category term=\"y\"/></entry>",
+     {},
+     [&](const TRss& c) {
+       EXPECT_EQ(entry(c).Link, "http://a");
+       EXPECT_EQ(entry(c).Category, "x; y");
+     }},
     {"an empty entry element adds no entry", "<entry></entry><entry/>", {},
      [](const TRss& c) { EXPECT_TRUE(c.Items.empty()); }},
     {"prefixed elements in an entry pass unreported",
@@ -118,6 +170,48 @@ TEST(AtomParserTest, Entries) {
      [&](const TRss& c) { EXPECT_EQ(entry(c).Title, "T"); }},
     {"an unknown element in an entry", "<entry><foo>x</foo></entry>", {"Tag inválida: foo"}, nullptr},
   });
+}
+
+// Markup inside an entry, however deep or however left open, never costs an
+// entry: the entry's end tag ends it.
+TEST(AtomParserTest, NoEntryIsLostToNesting) {
+  const struct {
+    const char* name;
+    std::string entries;
+    std::vector<std::string> faults;
+    std::vector<std::string> titles;
+  } cases[] = {
+    {"xhtml content with nested divs",
+     "<entry><title>a</title><content type=\"xhtml\"><div><div><p>x</p></div><entry/></div>"
+     "</content></entry><entry><title>b</title></entry>",
+     {}, {"a", "b"}},
+    {"a source before the entry's own title",
+     "<entry><source><title>fonte</title><entry><title>c</title></entry></source><title>a</title>"
+     "</entry><entry><title>b</title></entry>",
+     {}, {"a", "b"}},
+    {"a prefixed group holding elements",
+     "<entry><media:group><media:group><media:content/></media:group><title>x</title></media:group>"
+     "<title>a</title></entry><entry><title>b</title></entry>",
+     {}, {"a", "b"}},
+    {"an unknown element with children", "<entry><foo><title>x</title></foo><title>a</title></entry>",
+     {"Tag inválida: foo"}, {"a"}},
+    {"a summary left open ends at the entry's end",
+     "<entry><title>a</title><summary>s</entry><entry><title>b</title></entry>",
+     {"Faltou o endTag. Veio entry"}, {"a", "b"}},
+    {"an author left open ends at the entry's end",
+     "<entry><title>a</title><author><name>N</entry><entry><title>b</title></entry>",
+     {"Faltou o endTag. Veio entry"}, {"a", "b"}},
+    {"an entry left open ends at the feed's end", "<entry><title>a</title>",
+     {"Faltou o endTag. Veio feed"}, {"a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    feed_test::Parsed parsed = Parse(Atom(c.entries));
+    EXPECT_EQ(parsed.faults, c.faults);
+    std::vector<std::string> titles;
+    for (const TItem& item : parsed.channel.Items) titles.push_back(item.Title);
+    EXPECT_EQ(titles, c.titles);
+  }
 }
 
 // Comments are not passed over in Atom: the walk then goes astray, with more
@@ -138,19 +232,25 @@ TEST(AtomParserTest, ACommentInsideFeedOrEntryIsAFault) {
   }
 }
 
+// An entry cut off after something was read in it is kept.
 TEST(AtomParserTest, TheEndOfTheTextEndsEveryLoop) {
-  const char* documents[] = {
-    "<feed><title>T</title>",
-    "<feed><entry><title>T</title>",
-    "<feed><entry><author><name>N",
-    "<feed><entry><category term=\"a\"/>",
+  const struct {
+    const char* document;
+    size_t entries;
+  } cases[] = {
+    {"<feed><title>T</title>", 0},
+    {"<feed><entry>", 0},
+    {"<feed><entry><title>T</title>", 1},
+    {"<feed><entry><author><name>N", 1},
+    {"<feed><entry><category term=\"a\"/>", 1},
+    {"<feed><entry><content type=\"xhtml\"><div><p>x", 1},
   };
-  for (const char* document : documents) {
-    feed_test::Parsed parsed = Parse(document);
-    EXPECT_EQ(parsed.kind, FeedKind::Atom) << document;
-    EXPECT_FALSE(parsed.clean) << document;
-    EXPECT_EQ(parsed.faults.size(), 1u) << document;
-    EXPECT_TRUE(parsed.channel.Items.empty()) << document;
+  for (const auto& c : cases) {
+    feed_test::Parsed parsed = Parse(c.document);
+    EXPECT_EQ(parsed.kind, FeedKind::Atom) << c.document;
+    EXPECT_FALSE(parsed.clean) << c.document;
+    EXPECT_EQ(parsed.faults.size(), 1u) << c.document;
+    EXPECT_EQ(parsed.channel.Items.size(), c.entries) << c.document;
   }
 }
 

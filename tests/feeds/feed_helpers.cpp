@@ -12,11 +12,11 @@ void Collect(std::string_view line) { collected->push_back(korale::Cp1252ToUtf8(
 
 }  // namespace
 
-Parsed Parse(std::string document) {
+Parsed Parse(std::string document, std::string_view address) {
   Parsed parsed{};
   collected = &parsed.faults;
   parlume::SetFaultLineSink(Collect);
-  parlume::FeedParseResult result = parlume::ParseFeedBody(std::move(document), parsed.channel);
+  parlume::FeedParseResult result = parlume::ParseFeedBody(std::move(document), parsed.channel, address);
   parlume::SetFaultLineSink(nullptr);
   collected = nullptr;
   parsed.kind = result.kind;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "feeds/feed_parse.h"
@@ -16,7 +17,8 @@ struct Parsed {
   std::vector<std::string> faults;  // UTF-8
 };
 
-Parsed Parse(std::string document);
+// `address` is where the document came from, for its relative links.
+Parsed Parse(std::string document, std::string_view address = {});
 
 // A document in UTF-8: an RSS channel, or an Atom feed, around the given body.
 std::string Rss(const std::string& channel_body);

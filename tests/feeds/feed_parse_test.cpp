@@ -78,6 +78,135 @@ TEST(FeedParseTest, AtomBlog) {
   EXPECT_EQ(Utf8(c.Items[1].Comments), "Ouça o episódio.");
 }
 
+// Feeds as the web serves them: each loads without a fault line and with
+// every item, its title and a full address.
+TEST(FeedParseTest, RealWorldFeedsLoadWholeAndClean) {
+  struct Item {
+    std::string title;  // UTF-8
+    std::string link;
+  };
+  const struct {
+    const char* fixture;
+    const char* address;  // where the feed was fetched from
+    FeedKind kind;
+    std::vector<Item> items;
+  } cases[] = {
+    {"rss091_doctype.xml", "http://radio.exemplo.br/rss", FeedKind::Rss,
+     {{"Feira de sábado", "http://radio.exemplo.br/feira"},
+      {"Mutirão de limpeza", "http://radio.exemplo.br/mutirao"}}},
+    {"rss_nested.xml", "https://vila.exemplo.br/feed", FeedKind::Rss,
+     {{"Episódio 1", "https://vila.exemplo.br/ep1"},
+      {"Episódio 2", "https://vila.exemplo.br/ep2"},
+      {"Episódio 3", "https://vila.exemplo.br/ep3"}}},
+    {"atom_nested.xml", "https://tec.exemplo.br/atom.xml", FeedKind::Atom,
+     {{"Conteúdo em XHTML", "https://tec.exemplo.br/1"},
+      {"Dados & privacidade", "https://tec.exemplo.br/2"},
+      {"Terceira", "https://tec.exemplo.br/3"}}},
+    {"rss_relative_links.xml", "https://jornal.exemplo.br/secao/rss.xml", FeedKind::Rss,
+     {{"Mesmo diretório", "https://jornal.exemplo.br/secao/materia/1.html"},
+      {"Raiz do site", "https://jornal.exemplo.br/arquivo/2.html"},
+      {"Diretório acima", "https://jornal.exemplo.br/3.html"},
+      {"Com xml:base", "https://cdn.exemplo.br/noticias/4.html"},
+      {"Já completo", "https://outro.exemplo.br/5"}}},
+    {"atom_xml_base.xml", "http://blog.exemplo.br/atom", FeedKind::Atom,
+     {{"Relativo à base do feed", "https://blog.exemplo.br/posts/primeiro"},
+      {"Base da entrada", "https://blog.exemplo.br/arquivo/2024/segundo?p=1#topo"},
+      {"Protocolo omitido", "https://midia.exemplo.br/terceiro"}}},
+    {"atom_utf16le.xml", "", FeedKind::Atom,
+     {{"Ação e reação ¿", "https://u16.exemplo.br/1"},
+      {"Segunda “notícia”", "https://u16.exemplo.br/2"}}},
+    {"rss_utf16be.xml", "", FeedKind::Rss, {{"Eleição", "https://u16.exemplo.br/a"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    feed_test::Parsed parsed = Parse(Fixture(c.fixture), c.address);
+    ASSERT_EQ(parsed.kind, c.kind);
+    EXPECT_EQ(parsed.faults, std::vector<std::string>{});
+    EXPECT_TRUE(parsed.clean);
+    ASSERT_EQ(parsed.channel.Items.size(), c.items.size());
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      EXPECT_EQ(Utf8(parsed.channel.Items[i].Title), c.items[i].title) << "item " << i + 1;
+      EXPECT_EQ(parsed.channel.Items[i].Link, c.items[i].link) << "item " << i + 1;
+    }
+  }
+}
+
+// What the nesting fixtures hold besides their items: markup inside a stored
+// element gives its text, and nothing of a nested part lands in a field.
+TEST(FeedParseTest, NestedMarkupGivesItsText) {
+  feed_test::Parsed rss = Parse(Fixture("rss_nested.xml"));
+  EXPECT_EQ(rss.channel.SkipHours, "1 2");
+  EXPECT_EQ(rss.channel.TextInput, "Busca Procure q https://vila.exemplo.br/busca");
+  EXPECT_EQ(Utf8(rss.channel.Items.at(1).Description), "Resumo com marcação em XML");
+
+  feed_test::Parsed atom = Parse(Fixture("atom_nested.xml"));
+  const parlume::TRss& c = atom.channel;
+  EXPECT_EQ(c.Title, "Caderno Tecnologia");
+  EXPECT_EQ(c.Link, "https://tec.exemplo.br/");
+  EXPECT_EQ(c.SelfLink, "https://tec.exemplo.br/atom.xml");
+  EXPECT_EQ(Utf8(c.ManagingEditor), "Redação<redacao@tec.exemplo.br>");
+  EXPECT_EQ(Utf8(c.Items.at(0).Comments), "Um dois três");
+  EXPECT_EQ(c.Items.at(1).Guid, "urn:tec:2");
+  EXPECT_EQ(c.Items.at(1).Author, "");
+  EXPECT_EQ(c.Items.at(1).Description, "Resumo curto");
+}
+
+// A base is read for every relative link: one longer than any real address
+// is no base, and the links stay as written.
+TEST(FeedParseTest, AnOverlongBaseIsNoBase) {
+  const std::string long_base = "http://h/" + std::string(3000, 'd') + "/";
+  const struct {
+    const char* name;
+    std::string document;
+    std::string address;
+    const char* link;
+  } cases[] = {
+    {"an overlong xml:base", "<rss><channel xml:base=\"" + long_base + "\"><item><link>a</link></item></channel></rss>",
+     "http://n.br/rss", "a"},
+    {"an overlong address", "<rss><channel><item><link>a</link></item></channel></rss>", long_base, "a"},
+    {"an xml:base beside a short address",
+     "<rss xml:base=\"/x/\"><channel><item><link>a</link></item></channel></rss>", "http://n.br/rss",
+     "http://n.br/x/a"},
+  };
+  for (const auto& c : cases) {
+    feed_test::Parsed parsed = Parse(c.document, c.address);
+    EXPECT_EQ(parsed.channel.Items.at(0).Link, c.link) << c.name;
+  }
+}
+
+// The scanner reads UTF-16 text as it reads UTF-8: its own character
+// references, its declaration, and a broken surrogate as the missing mark.
+TEST(FeedParseTest, Utf16Documents) {
+  auto utf16 = [](const std::u16string& text, bool big_endian, bool mark) {
+    std::string bytes = mark ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (char16_t u : text) {
+      char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+      bytes += big_endian ? high : low;
+      bytes += big_endian ? low : high;
+    }
+    return bytes;
+  };
+  const std::u16string feed =
+      u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss><channel><title>S\u00E3o &#233; \u20AC</title>"
+      u"<item><title>a\xD800" u"b</title></item></channel></rss>";
+  const struct {
+    const char* name;
+    bool big_endian, mark;
+  } cases[] = {
+    {"little-endian with its mark", false, true},
+    {"big-endian with its mark", true, true},
+    {"little-endian, no mark", false, false},
+    {"big-endian, no mark", true, false},
+  };
+  for (const auto& c : cases) {
+    feed_test::Parsed parsed = Parse(utf16(feed, c.big_endian, c.mark));
+    ASSERT_EQ(parsed.kind, FeedKind::Rss) << c.name;
+    EXPECT_TRUE(parsed.clean) << c.name;
+    EXPECT_EQ(Utf8(parsed.channel.Title), "São é €") << c.name;
+    EXPECT_EQ(Utf8(parsed.channel.Items.at(0).Title), "a¿b") << c.name;
+  }
+}
+
 // A body cut anywhere, as a broken download leaves it, still ends the parse;
 // a feed cut before its end tag is never taken as clean.
 TEST(FeedParseTest, EveryCutOfAFeedEnds) {

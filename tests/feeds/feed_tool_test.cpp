@@ -53,6 +53,16 @@ TEST_F(FeedToolTest, FeedShowsKindFaultLinesFieldsAndItems) {
   EXPECT_EQ(Output("'" + tool_ + "' feed feed.xml"), expected);
 }
 
+TEST_F(FeedToolTest, FeedReadsRelativeLinksAgainstTheAddressGiven) {
+  std::FILE* file = std::fopen((dir_ + "/feed.xml").c_str(), "wb");
+  std::fputs("<rss><channel><item><title>Um</title><link>../m/1</link></item></channel></rss>", file);
+  std::fclose(file);
+  std::string with = Output("'" + tool_ + "' feed feed.xml https://n.com.br/rss/feed.xml");
+  EXPECT_NE(with.find("item 1\nTitle: Um\nLink: https://n.com.br/m/1\n"), std::string::npos) << with;
+  std::string without = Output("'" + tool_ + "' feed feed.xml");
+  EXPECT_NE(without.find("item 1\nTitle: Um\nLink: ../m/1\n"), std::string::npos) << without;
+}
+
 TEST_F(FeedToolTest, FeedOfAnHtmlPageIsNone) {
   std::FILE* file = std::fopen((dir_ + "/page.html").c_str(), "wb");
   std::fputs("<!DOCTYPE html><html><body>Erro</body></html>", file);

@@ -26,9 +26,16 @@ TEST(DetectFeedKindTest, KindOfDocument) {
     {"no declaration", "<rss><channel></channel></rss>", FeedKind::Rss},
     {"style sheet instruction before the root",
      "<?xml version=\"1.0\"?><?xml-stylesheet href=\"s.xsl\"?><rss><channel>", FeedKind::Rss},
-    {"comment before rss", "<?xml version=\"1.0\"?><!-- gerado --><rss><channel>", FeedKind::None},
-    {"comment between rss and channel", "<rss><!-- gerado --><channel>", FeedKind::None},
-    {"document type before rss", "<!DOCTYPE rss><rss><channel>", FeedKind::None},
+    {"a generator's comment before rss",
+     "<?xml version=\"1.0\"?>\n<!-- generator=\"WordPress/6.4\" -->\n<rss><channel>", FeedKind::Rss},
+    {"comments between rss and channel", "<rss>\n<!-- a --> <!-- b -->\n<channel>", FeedKind::Rss},
+    {"the document type of RSS 0.91",
+     "<?xml version=\"1.0\"?><!DOCTYPE rss PUBLIC \"-//Netscape Communications//DTD RSS 0.91//EN\" "
+     "\"http://my.netscape.com/publish/formats/rss-0.91.dtd\"><rss version=\"0.91\"><channel>",
+     FeedKind::Rss},
+    {"a document type with entities before the feed",
+     "<!DOCTYPE feed [ <!ENTITY a \"b>c\"> ]><!-- c --><feed>", FeedKind::Atom},
+    {"a comment where channel should be, then an item", "<rss><!-- c --><item>", FeedKind::None},
     {"rss without channel", "<rss><item>", FeedKind::None},
     {"channel as an empty element", "<rss><channel/></rss>", FeedKind::None},
     {"RSS 1.0", "<?xml version=\"1.0\"?><rdf:RDF><channel>", FeedKind::None},
@@ -110,10 +117,22 @@ TEST(RssParserTest, ChannelElements) {
      [](const TRss& c) { EXPECT_EQ(c.Title, "x"); }},
     {"an unknown element", "<foo>x</foo><title>t</title>", {"Tag inválida: foo"},
      [](const TRss& c) { EXPECT_EQ(c.Title, "t"); }},
-    {"an element with children where a value is expected",
-     "<title>T</title><skipHours><hour>1</hour></skipHours>",
-     {"Faltou o endTag. Veio hour", "Faltou o startTag. Veio hour"},
-     [](const TRss& c) { EXPECT_EQ(c.SkipHours, "T"); }},
+    {"elements with children where a value is expected give the children's text",
+     "<title>T</title><skipHours><hour>1</hour><hour>2</hour></skipHours>"
+     "<textInput><title>Busca</title><name>q</name></textInput><skipDays><day>Sunday</day></skipDays>",
+     {},
+     [](const TRss& c) {
+       EXPECT_EQ(c.Title, "T");
+       EXPECT_EQ(c.SkipHours, "1 2");
+       EXPECT_EQ(c.TextInput, "Busca q");
+       EXPECT_EQ(c.SkipDays, "Sunday");
+     }},
+    {"a channel author is known and names the editor when no managingEditor does",
+     "<author>Ana</author><title>T</title>", {},
+     [](const TRss& c) { EXPECT_EQ(c.ManagingEditor, "Ana"); }},
+    {"managingEditor counts over a channel author",
+     "<managingEditor>ed@c.br</managingEditor><author>Ana</author>", {},
+     [](const TRss& c) { EXPECT_EQ(c.ManagingEditor, "ed@c.br"); }},
     {"a ttl that is no number", "<ttl>sessenta</ttl>", {}, [](const TRss& c) { EXPECT_EQ(c.Ttl, 0); }},
     {"short fields cut to 255, descriptions whole",
      "<title>" + std::string(300, 't') + "</title><description>" + std::string(1000, 'd') +
@@ -220,6 +239,65 @@ TEST(RssParserTest, Items) {
   });
 }
 
+// Whatever an item holds, and however a part inside it is left open, the
+// item's end tag ends it: every item of the document is read, in order.
+TEST(RssParserTest, NoItemIsLostToNesting) {
+  const struct {
+    const char* name;
+    std::string items;  // inside <channel>, after a title
+    std::vector<std::string> faults;
+    std::vector<std::string> titles;
+  } cases[] = {
+    {"nested elements of the same prefixed name",
+     "<item><title>a</title><x:a><x:a>in</x:a></x:a></item><item><title>b</title></item>", {},
+     {"a", "b"}},
+    {"a nested same-name element opening the skipped one",
+     "<item><x:a><x:a>in</x:a><title>falso</title></x:a><title>a</title></item>"
+     "<item><title>b</title></item>",
+     {}, {"a", "b"}},
+    {"nested itunes:category written with end tags",
+     "<itunes:category text=\"A\"><itunes:category text=\"B\"></itunes:category></itunes:category>"
+     "<item><title>a</title><itunes:category text=\"C\"><itunes:category text=\"D\">"
+     "</itunes:category></itunes:category></item><item><title>b</title></item>",
+     {}, {"a", "b"}},
+    {"an extension holding elements named item",
+     "<item><title>a</title><x:list><item>1</item><item>2</item></x:list></item>"
+     "<item><title>b</title></item>",
+     {}, {"a", "b"}},
+    {"content and a skipped story part holding markup",
+     "<item><content><p>x <b>y</b></p></content><texto_materia><texto_materia>t</texto_materia>"
+     "</texto_materia><title>a</title></item><item><title>b</title></item>",
+     {}, {"a", "b"}},
+    {"an unknown element with children is reported once",
+     "<item><title>a</title><foo><bar>x</bar><baz/></foo></item><item><title>b</title></item>",
+     {"Tag inválida: foo"}, {"a", "b"}},
+    {"an unknown element left open ends at the item's end",
+     "<item><title>a</title><foo>x</item><item><title>b</title></item>",
+     {"Tag inválida: foo", "Faltou o endTag. Veio item"}, {"a", "b"}},
+    {"a title left open ends at the item's end",
+     "<item><title>a</item><item><title>b</title></item>", {"Faltou o endTag. Veio item"},
+     {"a", "b"}},
+    {"a skipped element left open ends at the item's end",
+     "<item><title>a</title><x:a><x:a>in</x:a></item><item><title>b</title></item>",
+     {"Faltou o endTag. Veio item"}, {"a", "b"}},
+    {"an item left open ends at the channel's end",
+     "<item><title>a</title><item><title>b</title></item>",
+     {"Tag inválida: item", "Faltou o endTag. Veio channel"}, {"a"}},
+    {"a stray end tag inside an item",
+     "<item><title>a</title></b></item><item><title>b</title></item>",
+     {"Faltou o startTag. Veio b"}, {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    feed_test::Parsed parsed = Parse(Rss("<title>T</title>" + c.items));
+    EXPECT_EQ(parsed.faults, c.faults);
+    EXPECT_EQ(parsed.channel.Title, "T");
+    std::vector<std::string> titles;
+    for (const parlume::TItem& item : parsed.channel.Items) titles.push_back(item.Title);
+    EXPECT_EQ(titles, c.titles);
+  }
+}
+
 TEST(RssParserTest, ACommentInsideAnItemIsAFault) {
   feed_test::Parsed parsed = Parse(Rss("<item><!-- c --><title>x</title></item>"));
   ASSERT_FALSE(parsed.faults.empty());
@@ -227,13 +305,25 @@ TEST(RssParserTest, ACommentInsideAnItemIsAFault) {
   EXPECT_FALSE(parsed.clean);
 }
 
+// What came before the cut is kept: an item cut off with a title is still an
+// item, one cut off with nothing read yet is not.
 TEST(RssParserTest, ACutOffChannelEndsWithOneFault) {
-  feed_test::Parsed parsed =
-      Parse("<rss><channel><title>x</title><item><title>y</title><description>a");
-  EXPECT_EQ(parsed.faults, std::vector<std::string>{"Faltou o endTag. Veio description"});
-  EXPECT_FALSE(parsed.clean);
-  EXPECT_EQ(parsed.channel.Title, "x");
-  EXPECT_TRUE(parsed.channel.Items.empty());
+  const struct {
+    const char* document;
+    size_t items;
+  } cases[] = {
+    {"<rss><channel><title>x</title><item><title>y</title><description>a", 1},
+    {"<rss><channel><title>x</title><item><title>y</title></item><item>", 1},
+    {"<rss><channel><title>x</title><item><title>y</title></item><item><title>z", 2},
+  };
+  for (const auto& c : cases) {
+    feed_test::Parsed parsed = Parse(c.document);
+    EXPECT_EQ(parsed.faults.size(), 1u) << c.document;
+    EXPECT_FALSE(parsed.clean) << c.document;
+    EXPECT_EQ(parsed.channel.Title, "x") << c.document;
+    ASSERT_EQ(parsed.channel.Items.size(), c.items) << c.document;
+    EXPECT_EQ(parsed.channel.Items[0].Title, "y") << c.document;
+  }
 }
 
 class RssFaultLineTest : public testing_support::ConsoleTest {};

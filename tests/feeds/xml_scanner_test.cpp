@@ -134,6 +134,44 @@ TEST(XmlScannerTest, Encodings) {
   }
 }
 
+// A character written in more bytes than it needs is no character: read as
+// one, C0 AF would smuggle in a "/".
+TEST(XmlScannerTest, OverlongUtf8IsTheMissingMark) {
+  const struct {
+    const char* bytes;
+    const char* text;  // UTF-8 of what is delivered between "x" and "y"
+  } cases[] = {
+    {"\xC0\xAF", "¿¿"},
+    {"\xC1\xBF", "¿¿"},
+    {"\xE0\x80\xAF", "¿"},
+    {"\xE0\x81\x81", "¿"},
+    {"\xF0\x80\x80\xAF", "¿"},
+    {"\xF0\x80\x81\x81", "¿"},
+  };
+  for (const auto& c : cases) {
+    XmlScanner scanner;
+    scanner.Load(std::string("<t>x") + c.bytes + "y</t>");
+    scanner.Next();
+    scanner.Next();
+    EXPECT_EQ(korale::Cp1252ToUtf8(scanner.Text()), std::string("x") + c.text + "y") << c.text;
+  }
+}
+
+// A document type ends at its own ">", not at one inside a quoted value or
+// its bracketed subset; the entities it declares are never expanded.
+TEST(XmlScannerTest, ADocumentTypeEndsAtItsOwnEnd) {
+  const char* document_types[] = {
+    "<!DOCTYPE x [ <!ENTITY a \"b>c\"> ]>",
+    "<!DOCTYPE x SYSTEM \"http://h/a>b.dtd\">",
+    "<!DOCTYPE x [ <!ENTITY a ']>'> ]>",
+    "<!DOCTYPE x PUBLIC \"-//p//EN\" 'http://h/]>' [ <!ENTITY a \"[\"> ]>",
+  };
+  for (const char* document_type : document_types) {
+    EXPECT_EQ(Parts(std::string(document_type) + "<rss>&a; &b;</rss>"), "doctype x <rss '&a; &b;' /rss")
+        << document_type;
+  }
+}
+
 TEST(XmlScannerTest, NameAndTextOutliveTheirParts) {
   XmlScanner scanner;
   scanner.Load("<a>um<!-- nada --><b>dois</b><![CDATA[três]]></a>");

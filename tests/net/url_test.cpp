@@ -77,32 +77,50 @@ TEST(ParseInteger, WholeDecimalNumbersIn32Bits) {
   for (const auto& c : cases) EXPECT_EQ(ParseInteger(c.text), c.want) << c.text;
 }
 
+// The web's own examples of resolution against one base, and what a feed
+// or a redirect brings besides.
+TEST(ResolveUrl, References) {
+  const struct {
+    const char* base;
+    const char* reference;
+    const char* want;
+  } cases[] = {
+    {"http://a/b/c/d;p?q", "g", "http://a/b/c/g"},
+    {"http://a/b/c/d;p?q", "./g", "http://a/b/c/g"},
+    {"http://a/b/c/d;p?q", "g/", "http://a/b/c/g/"},
+    {"http://a/b/c/d;p?q", "/g", "http://a/g"},
+    {"http://a/b/c/d;p?q", "//g", "http://g"},
+    {"http://a/b/c/d;p?q", "?y", "http://a/b/c/d;p?y"},
+    {"http://a/b/c/d;p?q", "g?y", "http://a/b/c/g?y"},
+    {"http://a/b/c/d;p?q", "#s", "http://a/b/c/d;p?q#s"},
+    {"http://a/b/c/d;p?q", "", "http://a/b/c/d;p?q"},
+    {"http://a/b/c/d;p?q", ".", "http://a/b/c/"},
+    {"http://a/b/c/d;p?q", "..", "http://a/b/"},
+    {"http://a/b/c/d;p?q", "../g", "http://a/b/g"},
+    {"http://a/b/c/d;p?q", "../../../g", "http://a/g"},
+    {"http://a/b/c/d;p?q", "/./g", "http://a/g"},
+    {"http://a/b/c/d;p?q", "g;x=1/../y", "http://a/b/c/y"},
+    {"http://a/b/c/d;p?q", "g?y/./x", "http://a/b/c/g?y/./x"},
+    {"https://n.com.br:8443/feed", "materia/1", "https://n.com.br:8443/materia/1"},
+    {"http://n.com.br", "materia", "http://n.com.br/materia"},
+    {"n.com.br/rss/feed.xml", "/m/1", "http://n.com.br/m/1"},
+    {"http://n.com.br/rss", "https://outro.br/x", "https://outro.br/x"},
+    {"http://n.com.br/rss", "mailto:r@n.com.br", "mailto:r@n.com.br"},
+    {"", "materia/1", "materia/1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parlume::ResolveUrl(c.base, c.reference), c.want) << c.base << " + " << c.reference;
+  }
+}
+
 }  // namespace
 
-TEST(ResolveUrl, ReferencesReadAgainstTheirPage) {
+TEST(ResolveUrl, AddressesAsPagesAndServersWriteThem) {
   struct Case {
     const char* base;
     const char* reference;
     const char* expected;
   } cases[] = {
-      // The web's own table of examples.
-      {"http://a/b/c/d;p?q", "g", "http://a/b/c/g"},
-      {"http://a/b/c/d;p?q", "./g", "http://a/b/c/g"},
-      {"http://a/b/c/d;p?q", "g/", "http://a/b/c/g/"},
-      {"http://a/b/c/d;p?q", "/g", "http://a/g"},
-      {"http://a/b/c/d;p?q", "//g", "http://g"},
-      {"http://a/b/c/d;p?q", "?y", "http://a/b/c/d;p?y"},
-      {"http://a/b/c/d;p?q", "g?y", "http://a/b/c/g?y"},
-      {"http://a/b/c/d;p?q", "#s", "http://a/b/c/d;p?q#s"},
-      {"http://a/b/c/d;p?q", "", "http://a/b/c/d;p?q"},
-      {"http://a/b/c/d;p?q", ".", "http://a/b/c/"},
-      {"http://a/b/c/d;p?q", "..", "http://a/b/"},
-      {"http://a/b/c/d;p?q", "../g", "http://a/b/g"},
-      {"http://a/b/c/d;p?q", "../../../g", "http://a/g"},
-      {"http://a/b/c/d;p?q", "/./g", "http://a/g"},
-      {"http://a/b/c/d;p?q", "g;x=1/../y", "http://a/b/c/y"},
-      {"http://a/b/c/d;p?q", "g:h", "g:h"},
-      // What feeds and servers send.
       {"https://site.example:8443/blog/feed.xml", "/2024/post.html", "https://site.example:8443/2024/post.html"},
       {"http://site.example", "feed.xml", "http://site.example/feed.xml"},
       {"http://site.example/old/", "https://new.example/feed", "https://new.example/feed"},

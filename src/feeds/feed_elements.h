@@ -1,0 +1,45 @@
+// Reading one element whole, however deep its markup goes: what both feed
+// parsers do with an element whose content they take as text, and with one
+// they pass over. Also the base address that relative links are read against.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "feeds/xml_scanner.h"
+
+namespace parlume {
+
+// The names of the elements around the one being read, innermost first. Met
+// while reading, an end tag of one of them closes it, so the element being
+// read was left open: the end of an item or entry is never read as part of
+// what it holds.
+using Enclosing = std::span<const std::string_view>;
+
+enum class ElementEnd {
+  Closed,     // at the element's own end tag
+  Enclosing,  // at an end tag of an element around it, which is left current
+  TextEnd,    // the text ended first
+};
+
+// Entered at the first part inside the element `name` (the part after its
+// start tag). Reads on to the element's own end tag, counting nested elements
+// of the same name and of the enclosing names, so that their end tags are not
+// taken for the one awaited. When `text` is given, the texts and CDATA
+// sections inside, at any depth, are appended there, one blank between pieces.
+// `any_case` takes an end tag of the name in any capitals as the element's.
+ElementEnd ConsumeElement(XmlScanner& scanner, std::string_view name, Enclosing enclosing,
+                          std::string* text, bool any_case = false);
+
+// The current part is an end tag of one of the enclosing elements.
+bool ClosesEnclosing(const XmlScanner& scanner, Enclosing enclosing);
+
+// The base for the links inside an element: its xml:base read against the
+// base around it. A relative xml:base with no base around it gives none.
+std::string WithXmlBase(std::string_view base, std::string_view xml_base);
+
+// A link as the browser needs it: read against `base` when it is relative.
+std::string ResolveLink(std::string_view base, std::string_view link);
+
+}  // namespace parlume
