@@ -18,6 +18,8 @@ packages=(
   tmux xvfb x11-apps imagemagick openssl curl libxml2-dev wbrazilian
   # keys and mouse for the window view under Xvfb; the terminal view's X clipboard
   xdotool xclip x11-utils
+  # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
+  clang libclang-rt-dev
 )
 
 missing=()
