@@ -20,6 +20,8 @@ packages=(
   xdotool xclip x11-utils
   # the package test: building the .deb, checking its desktop entry and manual pages
   dpkg-dev desktop-file-utils groff-base man-db
+  # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
+  clang libclang-rt-dev
 )
 
 missing=()

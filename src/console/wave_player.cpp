@@ -86,8 +86,10 @@ int OpenFor(Format format) {
   return result;
 }
 
-int Peak(const uint8_t* s, int from, int to, int last_found) {
-  int best = 0, position = last_found;
+// The position of the largest sample in from .. to (the first when equal), or
+// -1 when no sample there is above 0.
+int Peak(const uint8_t* s, int from, int to) {
+  int best = 0, position = -1;
   for (int i = from; i <= to; ++i) {
     if (s[i] > best) {
       best = s[i];
@@ -98,7 +100,12 @@ int Peak(const uint8_t* s, int from, int to, int last_found) {
 }
 
 // Removes every other pitch period, from peak to peak, in place; answers the
-// new length. 16-bit sound becomes 8-bit first.
+// new length. 16-bit sound becomes 8-bit first. A window without a peak (a
+// stretch at the lowest level) ends the search, and the rest of the piece is
+// kept as it is: taking the last peak again there would stop the read
+// position while the write position went on past the slot. Each kept period
+// starts a whole shortest period after the read position, so the write
+// position never passes it.
 size_t DropPeriods(uint8_t* s, size_t length, int bits, uint32_t rate) {
   if (bits == 16) {
     length /= 2;
@@ -109,19 +116,22 @@ size_t DropPeriods(uint8_t* s, size_t length, int bits, uint32_t rate) {
   int scale = rate == 11025 ? 1 : 4;
   int start = 200 * scale, shortest = 80 * scale, width = 50 * scale;
   int span = shortest + width;
-  int read = Peak(s, start, std::min(start + span, n - 1), 0);
+  int read = Peak(s, start, std::min(start + span, n - 1));
+  if (read < 0) return length;
   int write = read;
-  int a = read, b = read;
   while (read < n - 2 * span) {
-    a = Peak(s, read + shortest, read + shortest + width, a);
-    b = Peak(s, a + shortest, a + shortest + width, b);
-    if (b <= a) b = std::min(a + shortest, n - 1);
+    int a = Peak(s, read + shortest, read + shortest + width);
+    int b = a < 0 ? -1 : Peak(s, a + shortest, a + shortest + width);
+    if (b < 0) {
+      std::memmove(s + write, s + read, static_cast<size_t>(n - read));
+      return static_cast<size_t>(write + n - read);
+    }
     int count = b - a + 1;
     std::memmove(s + write, s + a, static_cast<size_t>(count));
     write += count;
     read = b;
   }
-  while (std::abs(s[write] - 128) > 20 && read < n) s[write++] = s[read++];
+  while (read < n && std::abs(s[write] - 128) > 20) s[write++] = s[read++];
   return static_cast<size_t>(write);
 }
 

@@ -1,5 +1,7 @@
 #include "console/wave_player.h"
 
+#include <algorithm>
+
 #include "console/key_queue.h"
 #include "recording_audio.h"
 #include "test_support.h"
@@ -164,6 +166,55 @@ TEST_F(WavePlayerTest, PeriodDroppingShortensLongVoicedSound) {
   size_t kept = log_->writes[0].size();
   EXPECT_GT(kept, 11025u * 4 / 10);
   EXPECT_LT(kept, 11025u * 6 / 10);
+}
+
+// Recordings at the lowest level (8-bit 0, or 16-bit at or below -32513, the
+// same after the cut to 8 bits) have no peak to find; the search once ran on
+// there and wrote past the slots. The low stretch is kept whole.
+TEST_F(WavePlayerTest, PeriodDroppingStopsAtAStretchWithoutPeaks) {
+  dropPeriods = true;
+  std::vector<uint8_t> low16;
+  for (int i = 0; i < 1000; ++i) {
+    low16.push_back(0xFF);  // -32513 is 0x80FF
+    low16.push_back(0x80);
+  }
+  std::vector<uint8_t> voiced_then_low(5000, 0);
+  std::fill(voiced_then_low.begin(), voiced_then_low.begin() + 4000, 128);
+  for (size_t i = 0; i < 4000; i += 100) voiced_then_low[i] = 250;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> samples;
+    int bits;
+    int rate;
+    size_t low;  // samples at the lowest level at the end
+  } cases[] = {
+    {"8-bit zeros", std::vector<uint8_t>(1000, 0), 8, 11025, 1000},
+    {"16-bit lowest", low16, 16, 11025, 1000},
+    {"8-bit zeros at 22050", std::vector<uint8_t>(4000, 0), 8, 22050, 4000},
+    {"a full piece of zeros", std::vector<uint8_t>(WaveSlotSize, 0), 8, 11025, WaveSlotSize},
+    {"voiced, then zeros", voiced_then_low, 8, 11025, 1000},
+  };
+  for (const auto& c : cases) {
+    for (bool fast : {false, true}) {
+      fastPlayback = fast;
+      log_->writes.clear();
+      WriteWave(File("low.wav"), c.samples, c.rate, c.bits);
+      EXPECT_EQ(PlayWaveFile(File("low.wav")), 0) << c.name;
+      ASSERT_EQ(log_->writes.size(), 1u) << c.name;
+      size_t samples = c.samples.size() / (c.bits / 8);
+      const std::vector<uint8_t>& played = log_->writes[0];
+      if (c.low == samples) {
+        EXPECT_EQ(played.size(), samples) << c.name;
+      } else {
+        EXPECT_LT(played.size(), samples) << c.name << " fast " << fast;
+      }
+      ASSERT_GE(played.size(), c.low) << c.name;
+      // The last sample of a piece shorter than a slot is made silent.
+      size_t zeros = std::count(played.end() - static_cast<long>(c.low), played.end() - 1, 0);
+      EXPECT_EQ(zeros, c.low - 1) << c.name;
+      EXPECT_EQ(played.back(), samples == WaveSlotSize ? 0 : 128) << c.name;
+    }
+  }
 }
 
 TEST_F(WavePlayerTest, KeyWaitingBeforePlayingPlaysNothing) {
