@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/startup.h"
 #include "fuzz_console.h"
 #include "index/changes_import.h"
 #include "index/channel_index.h"
@@ -36,7 +35,7 @@ Channels ListAll() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_support::StartQuietSpeech();
-  parlume::indexFilePath = fuzz_support::FuzzRoot() + "/parlume.ini";
+  parlume::SetIndexFilePath(fuzz_support::FuzzRoot() + "/parlume.ini");
   return 0;
 }
 
