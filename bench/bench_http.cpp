@@ -1,11 +1,17 @@
-// HttpGet against curl: both fetch the same 1 MB body from a server on the
-// loopback interface, over HTTP and over HTTPS, in the same run. curl runs as
-// `curl --http1.0 -s -o /dev/null ADDRESS`; its wall time includes starting
-// the process, as a user's fetch with it would, and curl's own figure for the
-// transfer alone is kept beside it. The ratios to both are printed at the end;
-// the goal is HttpGet at most 1.1 times curl.
+// HTTP fetches side by side with curl, same server, same body, same run:
+//   - in-process: HttpGet against libcurl with one reused easy handle, a
+//     10 MB body over HTTP and over HTTPS (both trust the same certificate);
+//   - whole process: `parlume-tool get` against `curl`, each writing the
+//     10 MB body to /dev/null, as a user would run them;
+//   - first byte: the same two processes against a server that answers a
+//     small body after 30 ms.
+// Each side is warmed up with one fetch before it is timed. The ratios are
+// printed at the end; the goals are at most 1.1 times libcurl and curl for
+// the bodies, and within 10 ms of curl for the late answer.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -16,6 +22,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +38,9 @@ extern char** environ;
 
 namespace {
 
-constexpr size_t kBodySize = 1 << 20;
+constexpr size_t kBodySize = 10 << 20;
+constexpr size_t kLateBodySize = 2000;
+constexpr int kLateMs = 30;
 
 std::string workDirectory;
 std::string certFile;
@@ -39,8 +48,8 @@ std::string certFile;
 // Serves every connection the same response, one connection at a time.
 class Server {
  public:
-  explicit Server(SSL_CTX* tls) : tls_(tls) {
-    std::string body(kBodySize, 'x');
+  explicit Server(SSL_CTX* tls, size_t size = kBodySize, int delay_ms = 0) : tls_(tls), delay_ms_(delay_ms) {
+    std::string body(size, 'x');
     for (size_t i = 0; i < body.size(); i += 61) body[i] = '\n';
     response_ = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
                 std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -94,6 +103,7 @@ class Server {
         if (n <= 0) break;
         request.append(buffer, static_cast<size_t>(n));
       }
+      if (delay_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms_));
       size_t sent = 0;
       while (sent < response_.size()) {
         int n = ssl ? SSL_write(ssl, response_.data() + sent, static_cast<int>(response_.size() - sent))
@@ -110,6 +120,7 @@ class Server {
   }
 
   SSL_CTX* tls_;
+  int delay_ms_;
   std::string response_;
   int listener_ = -1;
   uint16_t port_ = 0;
@@ -117,44 +128,37 @@ class Server {
   std::thread thread_;
 };
 
-// Runs curl once; its own measure of the transfer (connection to last byte,
-// without starting the process) goes to `transfer_seconds`.
-int RunCurl(const std::string& address, bool tls, double& transfer_seconds) {
-  std::vector<std::string> argv = {"curl", "--http1.0", "-s", "-o", "/dev/null", "-w", "%{time_total}"};
-  if (tls) {
-    argv.push_back("--cacert");
-    argv.push_back(certFile);
-  }
-  argv.push_back(address);
+// Runs a program with its standard output on /dev/null; its exit code.
+int RunQuiet(std::vector<std::string> argv) {
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
-  int out[2];
-  if (pipe(out) != 0) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid;
-  int spawned = posix_spawnp(&pid, "curl", &actions, nullptr, args.data(), environ);
+  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string text;
-  char buffer[64];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
   if (spawned != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
-  transfer_seconds = std::atof(text.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string toolPath;
 Server* plainServer = nullptr;
 Server* tlsServer = nullptr;
+Server* lateServer = nullptr;
+
+size_t KeepBody(char* data, size_t size, size_t count, void* body) {
+  static_cast<std::string*>(body)->append(data, size * count);
+  return size * count;
+}
 
 void BM_HttpGet(benchmark::State& state) {
   Server* server = state.range(0) ? tlsServer : plainServer;
+  parlume::HttpGet(server->Address());
   for (auto _ : state) {
     parlume::HttpResult result = parlume::HttpGet(server->Address());
     if (result.status != 200 || result.body.size() != kBodySize) state.SkipWithError("HttpGet failed");
@@ -163,35 +167,67 @@ void BM_HttpGet(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodySize));
 }
 
-void BM_Curl(benchmark::State& state) {
-  bool tls = state.range(0) != 0;
-  Server* server = tls ? tlsServer : plainServer;
-  double transfer_total = 0;
+void BM_LibCurl(benchmark::State& state) {
+  Server* server = state.range(0) ? tlsServer : plainServer;
+  CURL* curl = curl_easy_init();
+  std::string address = server->Address();
+  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+  curl_easy_setopt(curl, CURLOPT_CAINFO, certFile.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepBody);
+  auto fetch = [&] {
+    // A fresh body per fetch, as HttpGet hands back.
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    return code == CURLE_OK && status == 200 && body.size() == kBodySize;
+  };
+  fetch();
   for (auto _ : state) {
-    double transfer = 0;
-    if (RunCurl(server->Address(), tls, transfer) != 0) state.SkipWithError("curl failed");
-    transfer_total += transfer;
+    if (!fetch()) state.SkipWithError("libcurl failed");
   }
+  curl_easy_cleanup(curl);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodySize));
-  // curl's own figure for the transfer alone, in milliseconds per fetch.
-  state.counters["transfer_ms"] = 1000 * transfer_total / static_cast<double>(state.iterations());
+}
+
+// Whole processes: argument 0 fetches the 10 MB body, 1 the late answer.
+std::string ProcessAddress(const benchmark::State& state) {
+  return (state.range(0) ? lateServer : plainServer)->Address();
+}
+
+void BM_ToolProcess(benchmark::State& state) {
+  std::string address = ProcessAddress(state);
+  RunQuiet({toolPath, "get", address});
+  for (auto _ : state) {
+    if (RunQuiet({toolPath, "get", address}) != 0) state.SkipWithError("parlume-tool get failed");
+  }
+}
+
+void BM_CurlProcess(benchmark::State& state) {
+  std::string address = ProcessAddress(state);
+  RunQuiet({"curl", "--http1.0", "-s", address});
+  for (auto _ : state) {
+    if (RunQuiet({"curl", "--http1.0", "-s", address}) != 0) state.SkipWithError("curl failed");
+  }
 }
 
 BENCHMARK(BM_HttpGet)->ArgName("tls")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Curl)->ArgName("tls")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibCurl)->ArgName("tls")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolProcess)->ArgName("late")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlProcess)->ArgName("late")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Keeps each run's wall time per iteration, to print the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> times;
-  std::map<std::string, double> transfers;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         std::string name = run.benchmark_name();
         name = name.substr(0, name.find("/real_time"));
         times[name] = run.GetAdjustedRealTime();
-        if (auto t = run.counters.find("transfer_ms"); t != run.counters.end()) transfers[name] = t->second;
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -218,8 +254,18 @@ bool PrepareCertificate() {
 
 }  // namespace
 
+// parlume-tool beside this build: PARLUME_TOOL, else ../bin/parlume-tool
+// next to this program.
+std::string FindTool() {
+  if (const char* set = std::getenv("PARLUME_TOOL"); set && *set) return set;
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "parlume-tool")
+      .string();
+}
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  toolPath = FindTool();
+  curl_global_init(CURL_GLOBAL_DEFAULT);
   if (!PrepareCertificate()) {
     std::fprintf(stderr, "bench_http: cannot make the test certificate with openssl\n");
     return 1;
@@ -228,25 +274,33 @@ int main(int argc, char** argv) {
   SSL_CTX_use_certificate_file(tls, certFile.c_str(), SSL_FILETYPE_PEM);
   SSL_CTX_use_PrivateKey_file(tls, (workDirectory + "/key.pem").c_str(), SSL_FILETYPE_PEM);
   {
-    Server plain(nullptr), secure(tls);
+    Server plain(nullptr), secure(tls), late(nullptr, kLateBodySize, kLateMs);
     plainServer = &plain;
     tlsServer = &secure;
+    lateServer = &late;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* tls_arg : {"0", "1"}) {
-      std::string ours = std::string("BM_HttpGet/tls:") + tls_arg;
-      std::string curl = std::string("BM_Curl/tls:") + tls_arg;
-      if (reporter.times.count(ours) && reporter.times.count(curl)) {
-        std::printf("%s: HttpGet %.2f ms; curl %.2f ms (its transfer alone %.2f ms); "
-                    "ratio %.2f to curl's run, %.2f to its transfer (goal <= 1.10)\n",
-                    tls_arg[0] == '1' ? "HTTPS" : "HTTP", reporter.times[ours], reporter.times[curl],
-                    reporter.transfers[curl], reporter.times[ours] / reporter.times[curl],
-                    reporter.times[ours] / reporter.transfers[curl]);
-      }
+    const struct {
+      const char* what;
+      const char* ours;
+      const char* theirs;
+      const char* goal;
+    } pairs[] = {
+      {"10 MB over HTTP, in-process", "BM_HttpGet/tls:0", "BM_LibCurl/tls:0", "ratio <= 1.10"},
+      {"10 MB over HTTPS, in-process", "BM_HttpGet/tls:1", "BM_LibCurl/tls:1", "ratio <= 1.10"},
+      {"10 MB over HTTP, whole process", "BM_ToolProcess/late:0", "BM_CurlProcess/late:0", "ratio <= 1.10"},
+      {"answer after 30 ms, whole process", "BM_ToolProcess/late:1", "BM_CurlProcess/late:1", "within 10 ms"},
+    };
+    for (const auto& p : pairs) {
+      if (!reporter.times.count(p.ours) || !reporter.times.count(p.theirs)) continue;
+      double ours = reporter.times[p.ours], theirs = reporter.times[p.theirs];
+      std::printf("%s: Parlume %.2f ms, curl %.2f ms, ratio %.2f, difference %+.2f ms (goal: %s)\n", p.what, ours,
+                  theirs, ours / theirs, ours - theirs, p.goal);
     }
   }
   SSL_CTX_free(tls);
   std::filesystem::remove_all(workDirectory);
+  curl_global_cleanup();
   benchmark::Shutdown();
   return 0;
 }

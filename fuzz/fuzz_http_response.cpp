@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto reader = parlume::NewSocketReader(fds[0]);
   parlume::HttpResponse response = parlume::ReadHttpResponse(reader.get(), true);
   if (response.body.size() > size) __builtin_trap();
-  if (response.location && response.status != 302) __builtin_trap();
+  if (response.location && (response.status < 301 || response.status > 308)) __builtin_trap();
   close(fds[0]);
   return 0;
 }

@@ -15,7 +15,7 @@ packages=(
   fonts-dejavu-core lynx xdg-utils
   # test and measurement tools: terminal and window views, certificates,
   # the peer programs benchmarks compare with, the Portuguese word list
-  tmux xvfb x11-apps imagemagick openssl curl libxml2-dev wbrazilian
+  tmux xvfb x11-apps imagemagick openssl curl libcurl4-openssl-dev libxml2-dev wbrazilian
   # keys and mouse for the window view under Xvfb; the terminal view's X clipboard
   xdotool xclip x11-utils
   # the package test: building the .deb, checking its desktop entry and manual pages

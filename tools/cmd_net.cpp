@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "feeds/feed_discovery.h"
@@ -11,6 +12,28 @@
 #include "net/url.h"
 #include "platform/platform.h"
 #include "tools/commands.h"
+
+namespace {
+
+// The body in UTF-8: runs of plain ASCII go out as they are, and only the
+// bytes above 127 pass through the conversion.
+void WriteUtf8(const std::string& cp1252) {
+  size_t start = 0;
+  while (start < cp1252.size()) {
+    size_t end = start;
+    while (end < cp1252.size() && static_cast<unsigned char>(cp1252[end]) < 128) ++end;
+    std::fwrite(cp1252.data() + start, 1, end - start, stdout);
+    size_t high = end;
+    while (high < cp1252.size() && static_cast<unsigned char>(cp1252[high]) >= 128) ++high;
+    if (high > end) {
+      std::string converted = korale::Cp1252ToUtf8(std::string_view(cp1252).substr(end, high - end));
+      std::fwrite(converted.data(), 1, converted.size(), stdout);
+    }
+    start = high;
+  }
+}
+
+}  // namespace
 
 int CommandGet(const Arguments& args) {
   if (args.size() != 1) {
@@ -21,9 +44,9 @@ int CommandGet(const Arguments& args) {
   setenv("KORALE_VIEW", "headless", 1);
   korale::RecordStartDirectory();
   parlume::HttpResult result = parlume::HttpGet(korale::Utf8ToCp1252(args[0]));
+  if (!result.reason.empty()) std::fprintf(stderr, "parlume-tool: %s\n", result.reason.c_str());
   std::printf("status: %d\n", result.status);
-  std::string body = korale::Cp1252ToUtf8(result.body);
-  std::fwrite(body.data(), 1, body.size(), stdout);
+  WriteUtf8(result.body);
   return result.status == -1 ? 1 : 0;
 }
 

@@ -91,6 +91,8 @@ constexpr Entry kCatalogue[] = {
   {"PLSITEFO", "Site parece estar fora do ar."},
   {"PLRSSINV", "Desculpe, mas isso não é um arquivo Rss válido."},
   {"PLXMLERR", "Este RSS não é totalmente compatível com este programa.  Aceito? "},
+  {"PLCARCAN", "Carregamento cancelado."},
+  {"PLCERTIF", "O certificado de segurança do site não é válido."},
 };
 
 const std::map<std::string, std::string, std::less<>>& Catalogue() {

@@ -1,10 +1,17 @@
 // Feed loading. Every failure is spoken and answers false, which takes the
 // user back to the channel choice; a feed with structure faults is offered
 // anyway, after the keys typed while it loaded are thrown away.
+//
+// The user is never left in silence while a feed loads: ESC ends the request
+// at once, and a load that takes longer than a second ticks softly every
+// second until it ends.
 #include "feeds/feed_loader.h"
+
+#include <chrono>
 
 #include "catalogue/messages.h"
 #include "console/console.h"
+#include "console/key_queue.h"
 #include "console/keyboard.h"
 #include "console/speech.h"
 #include "feeds/feed_parse.h"
@@ -13,8 +20,72 @@
 
 namespace parlume {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTickHertz = 400;
+constexpr auto kTickLength = std::chrono::milliseconds(50);
+constexpr auto kTickEvery = std::chrono::seconds(1);
+// Often enough to end a tick on time and to see ESC at once in every view.
+constexpr int kPulseMs = 20;
+
+// ESC is seen as the console takes its message, so the other keys typed
+// during the load stay in the queue in their order.
+bool escapePressed = false;
+
+void NoteEscape(const korale::Message& message) {
+  if (message.kind == korale::MessageKind::Char && message.code == 27) escapePressed = true;
+}
+
+struct WaitingTick {
+  Clock::time_point next = Clock::now() + kTickEvery;
+  Clock::time_point stop;
+  bool sounding = false;
+
+  void Pulse() {
+    Clock::time_point now = Clock::now();
+    if (sounding && now >= stop) End();
+    if (now >= next) {
+      korale::ConsoleTone(kTickHertz);
+      sounding = true;
+      stop = now + kTickLength;
+      next += kTickEvery;
+    }
+  }
+  void End() {
+    if (sounding) korale::ConsoleToneStop();
+    sounding = false;
+  }
+};
+
+HttpResult Fetch(const std::string& address) {
+  escapePressed = false;
+  WaitingTick tick;
+  HttpWatch watch;
+  watch.pulse_ms = kPulseMs;
+  watch.keep_going = [&tick] {
+    if (escapePressed) return false;
+    tick.Pulse();
+    return true;
+  };
+  korale::SetMessageObserver(NoteEscape);
+  HttpResult response = HttpGet(address, watch);
+  korale::SetMessageObserver(nullptr);
+  tick.End();
+  return response;
+}
+
+}  // namespace
+
 bool LoadFeed(const std::string& address, TRss& channel) {
-  HttpResult response = HttpGet(address);
+  HttpResult response = Fetch(address);
+  if (response.failure == HttpFailure::Cancelled) {
+    korale::CurrentView().wait_input(0);
+    korale::FlushKeys();
+    SpeakMessage("PLCARCAN", 1);
+    return false;
+  }
   if (response.status == 200) {
     FeedParseResult parsed = ParseFeedBody(std::move(response.body), channel, address);
     if (parsed.kind == FeedKind::None) {
@@ -35,7 +106,10 @@ bool LoadFeed(const std::string& address, TRss& channel) {
   SpeakMessage("PLNAOCRG", 1);
   SpeakMessage("PLSTATUS", 1);
   korale::WriteLineAndSpeak(std::to_string(response.status));
-  if (response.status == -1) SpeakMessage("PLINTCAI", 1);
+  // A refused certificate is told apart from a network that is down: the
+  // user's connection works, the site's identity does not.
+  if (response.failure == HttpFailure::Certificate) SpeakMessage("PLCERTIF", 1);
+  else if (response.status == -1) SpeakMessage("PLINTCAI", 1);
   else if (response.status >= 400) SpeakMessage("PLSITEFO", 1);
   return false;
 }

@@ -1,19 +1,20 @@
 // The HTTP client: the program's only way of reading from the network. One
 // GET request per connection with a fixed set of headers, the status line and
-// the headers read line by line with idle limits, 302 redirects followed after
-// a pause, and the body read byte by byte from the connection's reader until
-// the announced length or the end of the data. Nothing is decoded: a
-// compressed body comes back compressed.
+// the headers read line by line with time limits, redirects followed after a
+// pause, and the body read in large receives until the announced length or
+// the end of the data. Nothing is decoded: a compressed body comes back
+// compressed.
 //
 // A request is bounded on every side: at most 10 redirects in a row, a head
-// (status line and headers) of at most 256 KiB, and a body that ends after
-// 30 s without a byte or at 64 MiB.
+// (status line and headers) of at most 256 KiB, a body that ends after 30 s
+// without a byte or at 64 MiB, and 60 s for the whole request. Its watcher
+// (feed loading's ESC and waiting tick) runs throughout.
 #include "net/http_client.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
-#include "console/console.h"
 #include "net/tls.h"
 #include "net/url.h"
 
@@ -24,7 +25,6 @@ namespace {
 constexpr int kMaxRedirects = 10;
 constexpr size_t kHeadLimit = 256 * 1024;
 constexpr int kUnknownLength = 999999999;
-constexpr size_t kFirstRoom = 64 * 1024;
 constexpr size_t kHeaderValueRoom = 999;
 
 HttpLimits limits;
@@ -63,51 +63,90 @@ std::optional<int> StatusCode(std::string line) {
   return ParseInteger(line);
 }
 
+int DefaultPort(const UrlParts& url) { return url.scheme == "HTTPS" ? 443 : 80; }
+
+bool IsRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Servers behind one address tell sites apart by the Host header, port
+// included when it is not the scheme's own.
 std::string RequestText(const UrlParts& url) {
+  std::string host = url.host;
+  if (url.port != DefaultPort(url)) host += ":" + std::to_string(url.port);
   return "GET " + url.path + " HTTP/1.0\r\n"
-         "Host: " + url.host + "\r\n"
+         "Host: " + host + "\r\n"
          "Accept-Language: pt-br\r\n"
          "UA-CPU: x86\r\n"
          "User-Agent: Parlume 1.0\r\n"
          "\r\n";
 }
 
-// A failed send is not reported: the response is still awaited.
-void SendRequest(int handle, const std::string& request) {
-  size_t sent = 0;
-  while (sent < request.size()) {
-    int n = NetSend(handle, request.data() + sent, static_cast<int>(request.size() - sent), 0);
-    if (n <= 0) return;
-    sent += static_cast<size_t>(n);
-  }
-}
-
 void ReadBody(SocketReader* reader, int expected, std::string& body) {
   if (expected <= 0) return;
   const size_t wanted = std::min(static_cast<size_t>(expected), limits.body_max_bytes);
-  body.resize(std::min(wanted, kFirstRoom));
-  size_t used = 0;
-  while (used < wanted) {
-    // The connection is read only when the buffer is empty: at once when
-    // data is there, else after a wait bounded by the idle limit.
-    if (reader->position >= reader->length) {
-      FillResult now = ReaderFillNow(reader);
-      if (now == FillResult::Ended) break;
-      if (now == FillResult::NotReady && (!ReaderAwaitData(reader, limits.body_idle_ms) || !ReaderFill(reader))) {
-        break;
-      }
-    }
-    if (used == body.size()) body.resize(std::min(wanted, body.size() * 2));
-    // The buffered bytes, one at a time, with both positions held in locals:
-    // the per-byte step is a load and a store.
-    const size_t run = std::min(static_cast<size_t>(reader->length - reader->position), body.size() - used);
-    const uint8_t* from = reader->buffer + reader->position;
-    char* to = body.data() + used;
-    for (size_t i = 0; i < run; ++i) to[i] = static_cast<char>(from[i]);
+  // An announced length is room taken once, so the body is never moved; the
+  // pages are touched only as bytes arrive.
+  if (expected != kUnknownLength) body.reserve(wanted);
+  for (;;) {
+    size_t run = std::min(static_cast<size_t>(reader->length - reader->position), wanted - body.size());
+    body.append(reinterpret_cast<const char*>(reader->buffer + reader->position), run);
     reader->position += static_cast<int>(run);
-    used += run;
+    if (body.size() >= wanted) return;
+    if (!ReaderFillWithin(reader, NetClock::now() + std::chrono::milliseconds(limits.body_idle_ms))) return;
   }
-  body.resize(used);
+}
+
+HttpResult Failed(HttpFailure failure, std::string reason) {
+  HttpResult result;
+  result.failure = failure;
+  result.reason = std::move(reason);
+  return result;
+}
+
+// A request that its deadline or its watcher ended.
+HttpResult Stopped() {
+  if (NetStopped() == NetStop::Cancelled) return Failed(HttpFailure::Cancelled, "cancelled");
+  return Failed(HttpFailure::TimedOut,
+                "no complete answer within " + std::to_string(limits.request_ms / 1000) + " s");
+}
+
+HttpResult Fetch(const std::string& address) {
+  std::string current = address;
+  for (int redirects = 0;; ++redirects) {
+    UrlParts url = SplitUrl(current);
+    std::string where = url.host + ":" + std::to_string(url.port);
+    if (url.port < 1 || url.port > 65535) return Failed(HttpFailure::NoConnection, "no port in " + where);
+    SetReceiveTimeLimit(limits.body_idle_ms);
+    bool secure = url.scheme == "HTTPS";
+    int handle = secure ? OpenSecureConnection(url.host, static_cast<uint16_t>(url.port))
+                        : OpenConnection(url.host, static_cast<uint16_t>(url.port));
+    if (handle <= 0) {
+      if (NetStopped() != NetStop::None) return Stopped();
+      if (secure && !TlsCertificateProblem().empty()) {
+        return Failed(HttpFailure::Certificate, "certificate of " + where + " refused: " + TlsCertificateProblem());
+      }
+      return Failed(HttpFailure::NoConnection, "cannot connect to " + where);
+    }
+    // A failed send is not reported: the response is still awaited.
+    std::string request = RequestText(url);
+    NetSendAll(handle, request.data(), request.size());
+    std::unique_ptr<SocketReader> reader = NewSocketReader(handle);
+    HttpResponse response = ReadHttpResponse(reader.get(), redirects < kMaxRedirects);
+    CloseConnection(handle);
+    reader.reset();
+    if (NetStopped() != NetStop::None) return Stopped();
+    if (!response.location) {
+      HttpResult result{response.status, std::move(response.body), HttpFailure::None, ""};
+      if (result.status == -1) result.reason = "no usable answer from " + where;
+      return result;
+    }
+    if (AwaitSocket(-1, false, NetClock::now() + std::chrono::milliseconds(limits.redirect_pause_ms)) ==
+        WaitEnd::Stopped) {
+      return Stopped();
+    }
+    current = ResolveUrl(current, *response.location);
+  }
 }
 
 }  // namespace
@@ -131,7 +170,7 @@ HttpResponse ReadHttpResponse(SocketReader* reader, bool follow) {
     if (!ReaderGetLine(reader, line, limits.header_line_seconds, room)) return response;
     room -= line.size();
     if (line.empty()) break;
-    if (follow && response.status == 302 && StartsWithUpper(line, "LOCATION:")) {
+    if (follow && IsRedirect(response.status) && StartsWithUpper(line, "LOCATION:")) {
       response.location = HeaderValue(line, 9);
       return response;
     }
@@ -145,24 +184,15 @@ HttpResponse ReadHttpResponse(SocketReader* reader, bool follow) {
   return response;
 }
 
-HttpResult HttpGet(const std::string& address) {
-  std::string current = address;
-  for (int redirects = 0;; ++redirects) {
-    UrlParts url = SplitUrl(current);
-    if (url.port < 1 || url.port > 65535) return {};
-    SetReceiveTimeLimit(limits.body_idle_ms);
-    int handle = url.scheme == "HTTPS" ? OpenSecureConnection(url.host, static_cast<uint16_t>(url.port))
-                                       : OpenConnection(url.host, static_cast<uint16_t>(url.port));
-    if (handle <= 0) return {};
-    SendRequest(handle, RequestText(url));
-    std::unique_ptr<SocketReader> reader = NewSocketReader(handle);
-    HttpResponse response = ReadHttpResponse(reader.get(), redirects < kMaxRedirects);
-    CloseConnection(handle);
-    reader.reset();
-    if (!response.location) return {response.status, std::move(response.body)};
-    korale::ConsoleDelay(limits.redirect_pause_ms);
-    current = ResolveUrl(current, *response.location);
-  }
+HttpResult HttpGet(const std::string& address, const HttpWatch& watch) {
+  NetWatch net;
+  net.deadline = NetClock::now() + std::chrono::milliseconds(limits.request_ms);
+  net.keep_going = watch.keep_going;
+  net.pulse_ms = watch.pulse_ms;
+  BeginNetWatch(std::move(net));
+  HttpResult result = Fetch(address);
+  EndNetWatch();
+  return result;
 }
 
 }  // namespace parlume

@@ -1,8 +1,10 @@
 // The socket layer: POSIX sockets standing where the program was written for
-// Windows Sockets. Sockets are blocking; every pause here is a pause of the
-// console, which goes on processing its messages so that keys typed during a
-// request are queued. Reads and writes go through the TLS layer's dispatch,
-// which uses the plain calls for every connection without a TLS session.
+// Windows Sockets. Sockets do not block: every wait polls the socket and the
+// console's message queue together, so data is read the moment it arrives and
+// a key is seen the moment it is pressed, and every wait ends at the request's
+// deadline or when its watcher cancels it. Reads and writes go through the TLS
+// layer's dispatch, which uses the plain calls for every connection without a
+// TLS session.
 #include "net/sockets.h"
 
 #include <arpa/inet.h>
@@ -13,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,6 +24,7 @@
 #include "console/console.h"
 #include "console/key_queue.h"
 #include "console/settings.h"
+#include "platform/platform.h"
 #include "net/tls.h"
 #include "net/url.h"
 
@@ -34,6 +38,10 @@ constexpr int kDefaultNetworkWait = 20000;
 constexpr size_t kHostNameRoom = 128;
 
 int receiveTimeLimit = 30000;
+
+NetWatch watch;
+NetStop stopped = NetStop::None;
+NetClock::time_point nextLook;
 
 // Waits at most `microseconds` for the socket to become readable.
 bool WaitReadable(int handle, long long microseconds) {
@@ -51,6 +59,60 @@ bool StartNetwork() { return true; }
 void StopNetwork() {}
 
 void SetReceiveTimeLimit(int milliseconds) { receiveTimeLimit = milliseconds; }
+
+NetClock::time_point ReceiveIdleEnd() { return NetClock::now() + std::chrono::milliseconds(receiveTimeLimit); }
+
+void BeginNetWatch(NetWatch new_watch) {
+  watch = std::move(new_watch);
+  if (watch.pulse_ms <= 0) watch.pulse_ms = 100;
+  stopped = NetStop::None;
+  nextLook = {};
+}
+
+void EndNetWatch() {
+  watch = NetWatch{};
+  stopped = NetStop::None;
+}
+
+NetStop NetStopped() { return stopped; }
+
+bool NetWatchAllows() {
+  if (stopped != NetStop::None) return false;
+  NetClock::time_point now = NetClock::now();
+  if (now >= watch.deadline) {
+    stopped = NetStop::TimedOut;
+    return false;
+  }
+  if (now < nextLook) return true;
+  nextLook = now + std::chrono::milliseconds(watch.pulse_ms);
+  // Views that read their input only when asked (the window, a key script)
+  // turn it into messages here; the console then queues the keys.
+  korale::DrainMessageWake();
+  korale::CurrentView().wait_input(0);
+  korale::ConsoleKeyReady();
+  if (watch.keep_going && !watch.keep_going()) {
+    stopped = NetStop::Cancelled;
+    return false;
+  }
+  return true;
+}
+
+WaitEnd AwaitSocket(int handle, bool writing, NetClock::time_point until) {
+  for (;;) {
+    // Each slice begins with a look at the queue, so a message that ended
+    // the last one is handled before the next.
+    nextLook = {};
+    if (!NetWatchAllows()) return WaitEnd::Stopped;
+    NetClock::time_point now = NetClock::now();
+    if (now >= until) return WaitEnd::Idle;
+    NetClock::time_point end = std::min({until, watch.deadline, now + std::chrono::milliseconds(watch.pulse_ms)});
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+    pollfd fds[2] = {{handle, static_cast<short>(writing ? POLLOUT : POLLIN), 0},
+                     {korale::MessageWakeDescriptor(), POLLIN, 0}};
+    int ready = poll(fds, 2, static_cast<int>(left));
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) != 0) return WaitEnd::Ready;
+  }
+}
 
 uint32_t ResolveHost(const std::string& host) {
   // The name must fit the lookup's buffer whole: a cut name would reach
@@ -72,36 +134,23 @@ uint32_t ResolveHost(const std::string& host) {
 
 namespace {
 
-// Connects without blocking the console: a host that never answers would
-// otherwise hold the program for the system's two minutes. Keys typed while
-// it waits are queued.
+// Connects while the console goes on: a host that never answers would
+// otherwise hold the program for the system's two minutes.
 bool ConnectWithin(int handle, const sockaddr_in& remote, int limit_ms) {
-  int flags = fcntl(handle, F_GETFL);
-  fcntl(handle, F_SETFL, flags | O_NONBLOCK);
-  bool connected = connect(handle, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0;
-  if (!connected && errno == EINPROGRESS) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd fd{handle, POLLOUT, 0};
-      int ready = poll(&fd, 1, 100);
-      korale::ConsoleKeyReady();
-      if (ready < 0 && errno != EINTR) break;
-      if (ready > 0) {
-        int error = 0;
-        socklen_t length = sizeof error;
-        connected = getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-        break;
-      }
-    }
+  if (connect(handle, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) return true;
+  if (errno != EINPROGRESS) return false;
+  if (AwaitSocket(handle, true, NetClock::now() + std::chrono::milliseconds(limit_ms)) != WaitEnd::Ready) {
+    return false;
   }
-  fcntl(handle, F_SETFL, flags);
-  return connected;
+  int error = 0;
+  socklen_t length = sizeof error;
+  return getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
 }
 
 }  // namespace
 
 int OpenConnection(const std::string& host, uint16_t port) {
-  int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
   if (handle < 0) return -1;
   sockaddr_in local{};
   local.sin_family = AF_INET;
@@ -121,10 +170,6 @@ int OpenConnection(const std::string& host, uint16_t port) {
     close(handle);
     return -1;
   }
-  // A receive that waits this long fails instead of holding the request.
-  timeval limit{receiveTimeLimit / 1000, (receiveTimeLimit % 1000) * 1000};
-  setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-
   NetworkWait = kDefaultNetworkWait;
   std::string wait = korale::ReadSetting("KORALE", "TIMEOUT_REDE");
   if (!wait.empty()) NetworkWait = ParseInteger(wait).value_or(kDefaultNetworkWait);
@@ -144,7 +189,8 @@ bool ConnectionReadable(int handle) {
 }
 
 std::unique_ptr<SocketReader> NewSocketReader(int handle) {
-  auto reader = std::make_unique<SocketReader>();
+  // Not value-initialised: the buffer is written before it is read.
+  std::unique_ptr<SocketReader> reader(new SocketReader);
   reader->socket = handle;
   return reader;
 }
@@ -155,62 +201,37 @@ bool ReaderHasData(SocketReader* reader) {
   return ConnectionReadable(reader->socket);
 }
 
-bool ReaderFill(SocketReader* reader) {
+bool ReaderFillWithin(SocketReader* reader, NetClock::time_point until) {
   reader->position = 0;
-  reader->length = NetReceive(reader->socket, reader->buffer, SocketReaderSize, 0);
-  if (reader->length > 0) return true;
   reader->length = 0;
-  return false;
+  int n = NetReceiveWithin(reader->socket, reader->buffer, SocketReaderSize, until);
+  if (n <= 0) return false;
+  reader->length = n;
+  return true;
 }
 
-FillResult ReaderFillNow(SocketReader* reader) {
-  korale::ConsoleKeyReady();
-  if (TlsCarries(reader->socket)) {
-    if (!TlsPending()) return FillResult::NotReady;
-    return ReaderFill(reader) ? FillResult::Filled : FillResult::Ended;
-  }
-  reader->position = 0;
-  int n = NetReceive(reader->socket, reader->buffer, SocketReaderSize, MSG_DONTWAIT);
-  reader->length = n > 0 ? n : 0;
-  if (n > 0) return FillResult::Filled;
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return FillResult::NotReady;
-  return FillResult::Ended;
-}
+bool ReaderFill(SocketReader* reader) { return ReaderFillWithin(reader, ReceiveIdleEnd()); }
 
 bool ReaderGetLine(SocketReader* reader, std::string& line, int seconds, size_t max_length) {
   line.clear();
-  // The idle count belongs to the whole line: arriving bytes do not reset it.
-  int idle = 0;
-  for (;;) {
-    if (ReaderHasData(reader)) {
-      uint8_t byte;
-      if (!ReaderGetByte(reader, byte)) return false;
-      if (byte == 10) {
-        if (!line.empty() && line.back() == 13) line.pop_back();
-        return true;
-      }
-      if (line.size() >= max_length) return false;
-      line += static_cast<char>(byte);
-    } else {
-      korale::ConsoleDelay(100);
-      ++idle;
-      if (seconds != 0 && idle > 10 * seconds) return false;
-    }
-  }
-}
-
-bool ReaderAwaitData(SocketReader* reader, int milliseconds) {
   if (!reader) return false;
-  if (reader->position < reader->length || TlsPending()) return true;
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  // The bound belongs to the whole line: arriving bytes do not extend it.
+  NetClock::time_point until =
+      seconds != 0 ? NetClock::now() + std::chrono::seconds(seconds) : NetClock::time_point::max();
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-    // Short slices, so the console's messages keep flowing during a long wait.
-    bool readable = WaitReadable(reader->socket, std::min<long long>(left, 100000));
-    korale::ConsoleKeyReady();
-    if (readable) return true;
-    if (Clock::now() >= deadline) return false;
+    if (reader->position >= reader->length && !ReaderFillWithin(reader, until)) return false;
+    const uint8_t* start = reader->buffer + reader->position;
+    size_t available = static_cast<size_t>(reader->length - reader->position);
+    const void* feed = std::memchr(start, 10, available);
+    size_t take = feed ? static_cast<size_t>(static_cast<const uint8_t*>(feed) - start) : available;
+    if (line.size() + take > max_length) return false;
+    line.append(reinterpret_cast<const char*>(start), take);
+    reader->position += static_cast<int>(take);
+    if (feed) {
+      ++reader->position;
+      if (!line.empty() && line.back() == 13) line.pop_back();
+      return true;
+    }
   }
 }
 

@@ -1,14 +1,19 @@
 // The socket layer under the HTTP client: the start of the network, plain TCP
 // connections over IPv4, a readiness test that keeps the console's messages
-// flowing, and a buffered reader of single bytes and whole lines.
+// flowing, a buffered reader of single bytes and whole lines, and the watch
+// over the request under way (its overall deadline and its cancelling).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace parlume {
+
+using NetClock = std::chrono::steady_clock;
 
 // How long one readiness test waits for data, in microseconds; set from
 // KORALE/TIMEOUT_REDE at every successful OpenConnection (default 20000).
@@ -21,7 +26,8 @@ void StopNetwork();
 // The IPv4 address in network byte order; 0 when the name cannot be resolved.
 // A name beginning with a digit is only ever read as a dotted address.
 uint32_t ResolveHost(const std::string& host);
-// A connected socket, or -1.
+// A connected socket, or -1. The socket does not block: every wait on it goes
+// through AwaitSocket.
 int OpenConnection(const std::string& host, uint16_t port);
 // Closes the socket, then ends the TLS session it carried, if any.
 void CloseConnection(int handle);
@@ -29,13 +35,45 @@ void CloseConnection(int handle);
 // console processes its messages either way.
 bool ConnectionReadable(int handle);
 
-// How long one blocking receive on a connection may wait, in milliseconds,
-// before it fails (a stalled TLS record or handshake included). Applies to
-// connections opened afterwards. The HTTP client keeps it equal to its body
-// idle limit.
+// How long one receive on a connection may wait without a byte, in
+// milliseconds, before it fails (a stalled TLS record or handshake included).
+// The HTTP client keeps it equal to its body idle limit.
 void SetReceiveTimeLimit(int milliseconds);
+NetClock::time_point ReceiveIdleEnd();
 
-constexpr int SocketReaderSize = 4096;
+// ---- The watch over the request under way ------------------------------------
+// One request at a time: while it runs, every wait of this layer ends by its
+// deadline, and `keep_going` runs whenever a message arrives and at least
+// every `pulse_ms` (also while data flows); its false cancels the request.
+
+struct NetWatch {
+  NetClock::time_point deadline = NetClock::time_point::max();
+  std::function<bool()> keep_going;
+  int pulse_ms = 100;
+};
+
+enum class NetStop { None, TimedOut, Cancelled };
+
+void BeginNetWatch(NetWatch watch);
+// Back to no deadline, no watcher and nothing stopped.
+void EndNetWatch();
+// Why the request under way gave up, once it has.
+NetStop NetStopped();
+
+// Looks at the queue (at most once a pulse) and at the deadline; false once
+// the request is past its deadline or cancelled.
+bool NetWatchAllows();
+
+enum class WaitEnd { Ready, Idle, Stopped };
+// Waits on the socket (for reading, or writing) and the message queue
+// together, so data is taken the moment it arrives and a key the moment it
+// is pressed. Idle: `until` passed first. Stopped: see NetStopped(). A
+// negative handle waits on the queue alone.
+WaitEnd AwaitSocket(int handle, bool writing, NetClock::time_point until);
+
+// ---- The reader ------------------------------------------------------------------
+
+constexpr int SocketReaderSize = 64 * 1024;
 
 // A buffered reader over one connection; the unread bytes are
 // buffer[position .. length - 1].
@@ -49,18 +87,15 @@ struct SocketReader {
 std::unique_ptr<SocketReader> NewSocketReader(int handle);
 bool ReaderHasData(SocketReader* reader);
 
-// Refills an empty buffer with one receive; false at the end of the data.
+// Refills an empty buffer with one receive, waiting at most `until` for it;
+// false at the end of the data, on an error, or when the wait ends first.
+bool ReaderFillWithin(SocketReader* reader, NetClock::time_point until);
+// The same within the receive time limit.
 bool ReaderFill(SocketReader* reader);
 
-enum class FillResult { Filled, NotReady, Ended };
-// Refills an empty buffer only if that needs no wait: with decrypted bytes
-// waiting, or from a plain socket that has data. The console processes its
-// messages either way.
-FillResult ReaderFillNow(SocketReader* reader);
-
 // The next byte; false (and byte 0) when the reader is absent or the peer
-// closed the connection. Blocks while the buffer is empty and nothing has
-// arrived. Inline: the body of a response is read through it byte by byte.
+// closed the connection. Waits while the buffer is empty and nothing has
+// arrived, at most the receive time limit.
 inline bool ReaderGetByte(SocketReader* reader, uint8_t& byte) {
   byte = 0;
   if (!reader) return false;
@@ -73,13 +108,9 @@ inline bool ReaderGetByte(SocketReader* reader, uint8_t& byte) {
 constexpr size_t ReaderLineLimit = 65536;
 
 // One line without its line feed and without one carriage return before it.
-// `seconds` bounds the idle time of the whole line (0: no bound); a line
+// `seconds` bounds the time the whole line may take (0: no bound); a line
 // longer than `max_length` fails like one that never ends.
 bool ReaderGetLine(SocketReader* reader, std::string& line, int seconds,
                    size_t max_length = ReaderLineLimit);
-
-// Waits until the reader has a byte to give, at most `milliseconds`, with the
-// console processing its messages meanwhile; false when nothing came.
-bool ReaderAwaitData(SocketReader* reader, int milliseconds);
 
 }  // namespace parlume

@@ -5,7 +5,9 @@
 //
 // The server's chain is verified against the trusted authorities: the system
 // store, or the PEM file or directory named by KORALE/CERTIFICADOS. The host
-// name is sent (SNI) and checked against the certificate.
+// name is sent (SNI) and checked against the certificate. The socket never
+// blocks: when OpenSSL wants to read or write, the socket layer waits on the
+// socket and the console's messages together, within the request's watch.
 #include "net/tls.h"
 
 #include <arpa/inet.h>
@@ -16,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -43,8 +46,7 @@ std::unique_ptr<SSL_CTX, ContextFree> context;
 std::unique_ptr<SSL, SessionFree> session;
 int tlsSocket = 0;
 bool active = false;
-
-constexpr int kRetryPause = 100;
+std::string certificateProblem;
 
 // OpenSSL writes to the socket with plain write(), which raises SIGPIPE when
 // the server has gone away: hold the signal back during the call and swallow
@@ -100,9 +102,11 @@ void LoadTrustedAuthorities(SSL_CTX* ctx) {
   ERR_clear_error();
 }
 
-// True when the receive waited past the socket's time limit: a stalled peer,
-// not a record still on its way.
-bool ReceiveTimedOut() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+// Waits for what OpenSSL asked for; false when the wait ended first.
+bool AwaitWanted(int error, NetClock::time_point until) {
+  if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) return false;
+  return AwaitSocket(tlsSocket, error == SSL_ERROR_WANT_WRITE, until) == WaitEnd::Ready;
+}
 
 bool TlsInit() {
   if (initialised) return true;
@@ -110,6 +114,8 @@ bool TlsInit() {
   context.reset(SSL_CTX_new(TLS_client_method()));
   if (context) {
     SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    // Whole records in few receives: a body arrives in large reads.
+    SSL_CTX_set_read_ahead(context.get(), 1);
     LoadTrustedAuthorities(context.get());
   }
   initialised = true;
@@ -138,9 +144,17 @@ bool TlsConnect(int handle, const std::string& host) {
                SSL_set1_host(session.get(), host.c_str()) == 1;
   }
   int result = -1;
-  if (name_set) {
-    SigpipeHeld held;
-    result = SSL_connect(session.get());
+  tlsSocket = handle;
+  while (name_set) {
+    {
+      SigpipeHeld held;
+      result = SSL_connect(session.get());
+    }
+    if (result > 0 || !AwaitWanted(SSL_get_error(session.get(), result), ReceiveIdleEnd())) break;
+  }
+  if (result <= 0) {
+    long verified = SSL_get_verify_result(session.get());
+    if (verified != X509_V_OK) certificateProblem = X509_verify_cert_error_string(verified);
   }
   if (result > 0) {
     tlsSocket = handle;
@@ -149,30 +163,34 @@ bool TlsConnect(int handle, const std::string& host) {
   }
   ERR_clear_error();
   session.reset();
+  tlsSocket = 0;
   active = false;
   return false;
 }
 
-int TlsRead(void* buffer, int size) {
+// Reads what has arrived, up to `size`: after the first record, further
+// records are taken only while they need no wait.
+int TlsRead(void* buffer, int size, NetClock::time_point until) {
+  int got = 0;
   for (;;) {
     ERR_clear_error();
     int n;
     {
       SigpipeHeld held;
-      errno = 0;
-      n = SSL_read(session.get(), buffer, size);
+      n = SSL_read(session.get(), static_cast<char*>(buffer) + got, size - got);
     }
     int e = SSL_get_error(session.get(), n);
+    if (e == SSL_ERROR_NONE) {
+      got += n;
+      if (got == size) return got;
+      continue;
+    }
+    if (got > 0) return got;
     switch (e) {
-      case SSL_ERROR_NONE:
-        return n;
       case SSL_ERROR_WANT_READ:
-        if (ReceiveTimedOut()) return -1;
-        korale::ConsoleDelay(kRetryPause);
-        continue;
       case SSL_ERROR_WANT_WRITE:
-        korale::ConsoleDelay(kRetryPause);
-        return n;
+        if (AwaitWanted(e, until)) continue;
+        return -1;
       case SSL_ERROR_SYSCALL:
       case SSL_ERROR_ZERO_RETURN:
         return -1;
@@ -183,7 +201,7 @@ int TlsRead(void* buffer, int size) {
   }
 }
 
-int TlsWrite(const void* data, int length) {
+int TlsWrite(const void* data, int length, NetClock::time_point until) {
   for (;;) {
     ERR_clear_error();
     int n;
@@ -191,18 +209,9 @@ int TlsWrite(const void* data, int length) {
       SigpipeHeld held;
       n = SSL_write(session.get(), data, length);
     }
-    switch (SSL_get_error(session.get(), n)) {
-      case SSL_ERROR_NONE:
-        return n;
-      case SSL_ERROR_WANT_WRITE:
-        korale::ConsoleDelay(kRetryPause);
-        continue;
-      case SSL_ERROR_WANT_READ:
-        korale::ConsoleDelay(kRetryPause);
-        return n;
-      default:
-        return -1;
-    }
+    int e = SSL_get_error(session.get(), n);
+    if (e == SSL_ERROR_NONE) return n;
+    if (!AwaitWanted(e, until)) return -1;
   }
 }
 
@@ -210,6 +219,7 @@ int TlsWrite(const void* data, int length) {
 
 int OpenSecureConnection(const std::string& host, uint16_t port) {
   TlsInit();
+  certificateProblem.clear();
   int handle = OpenConnection(host, port);
   if (handle > 0 && !TlsConnect(handle, host)) {
     close(handle);
@@ -217,6 +227,8 @@ int OpenSecureConnection(const std::string& host, uint16_t port) {
   }
   return handle;
 }
+
+const std::string& TlsCertificateProblem() { return certificateProblem; }
 
 void TlsClose() {
   if (session) {
@@ -236,12 +248,45 @@ bool TlsCarries(int handle) { return session && tlsSocket == handle; }
 bool TlsPending() { return active && SSL_pending(session.get()) != 0; }
 
 int NetReceive(int handle, void* buffer, int size, int flags) {
-  if (active && handle == tlsSocket) return TlsRead(buffer, size);
+  if (active && handle == tlsSocket) return TlsRead(buffer, size, ReceiveIdleEnd());
   return static_cast<int>(recv(handle, buffer, static_cast<size_t>(size), flags));
 }
 
+int NetReceiveWithin(int handle, void* buffer, int size, NetClock::time_point until) {
+  if (!NetWatchAllows()) return -1;
+  if (active && handle == tlsSocket) return TlsRead(buffer, size, until);
+  for (;;) {
+    ssize_t n = recv(handle, buffer, static_cast<size_t>(size), MSG_DONTWAIT);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    if (AwaitSocket(handle, false, until) != WaitEnd::Ready) return -1;
+  }
+}
+
+bool NetSendAll(int handle, const void* data, size_t length) {
+  const char* bytes = static_cast<const char*>(data);
+  while (length > 0) {
+    int chunk = static_cast<int>(std::min<size_t>(length, 1 << 20));
+    int n = -1;
+    if (active && handle == tlsSocket) {
+      n = TlsWrite(bytes, chunk, ReceiveIdleEnd());
+    } else {
+      n = static_cast<int>(send(handle, bytes, static_cast<size_t>(chunk), MSG_NOSIGNAL | MSG_DONTWAIT));
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        if (AwaitSocket(handle, true, ReceiveIdleEnd()) != WaitEnd::Ready) return false;
+        continue;
+      }
+    }
+    if (n <= 0) return false;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 int NetSend(int handle, const void* data, int length, int flags) {
-  if (active && handle == tlsSocket) return TlsWrite(data, length);
+  if (active && handle == tlsSocket) return TlsWrite(data, length, ReceiveIdleEnd());
   // A server that has gone away must not end the program with SIGPIPE.
   return static_cast<int>(send(handle, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL));
 }

@@ -6,11 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "net/sockets.h"
+
 namespace parlume {
 
 // A connection with a completed handshake, or -1: the server's chain must verify
 // against the trusted authorities and its certificate must name `host`.
 int OpenSecureConnection(const std::string& host, uint16_t port);
+// Why the latest handshake refused the server's certificate (untrusted,
+// expired, another name, a weak key ...); empty when it did not.
+const std::string& TlsCertificateProblem();
 // Ends the session; the socket itself is the caller's.
 void TlsClose();
 // Whether the TLS session runs on this connection.
@@ -23,5 +28,13 @@ bool TlsPending();
 // that carries the session.
 int NetReceive(int handle, void* buffer, int size, int flags);
 int NetSend(int handle, const void* data, int length, int flags);
+
+// A receive that waits for data, at most until `until` (and within the
+// request's watch): a count, 0 at the end of the data, negative on an error
+// or when the wait ended first.
+int NetReceiveWithin(int handle, void* buffer, int size, NetClock::time_point until);
+// Sends everything, waiting while the connection cannot take more; false when
+// a send failed or the wait ended.
+bool NetSendAll(int handle, const void* data, size_t length);
 
 }  // namespace parlume

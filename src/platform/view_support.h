@@ -7,11 +7,6 @@
 
 namespace korale {
 
-// A descriptor that becomes readable whenever a message is posted; views wait
-// on it beside their own input.
-int MessageWakeDescriptor();
-void DrainMessageWake();
-
 struct PaletteColour {
   uint8_t red, green, blue;
 };

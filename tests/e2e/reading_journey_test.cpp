@@ -37,7 +37,7 @@ int ClosedPort() {
 }
 
 // The channels of the test category, in the index's order.
-enum Channel { Noticias = 1, Simples, Vazio, Defeito, Pagina, Sumiu, Mudou, Desligado };
+enum Channel { Noticias = 1, Simples, Vazio, Defeito, Pagina, Sumiu, Mudou, Desligado, Expirado, Parado };
 
 // Keys from the main menu to the loaded channel: option N, the only category,
 // then the channel's entry in the channel menu.
@@ -85,6 +85,8 @@ class ReadingJourney : public ::testing::Test {
       {"Pagina", server_.Address("/pagina.html")},    {"Sumiu", server_.Address("/sumiu.xml")},
       {"Mudou", server_.Address("/mudou.xml")},
       {"Desligado", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/desligado.xml"},
+      {"Expirado", "https://localhost:" + std::to_string(expired_.Port()) + "/noticias.xml"},
+      {"Parado", silent_.Address("/parado.xml")},
     };
     for (const auto& [name, address] : channels) index += std::string(name) + "=" + address + "\n";
     WriteFileTo(dir_ + "/config/korale/parlume.ini", index);
@@ -145,6 +147,9 @@ class ReadingJourney : public ::testing::Test {
   }
 
   net_testing::TestServer server_{Routes()};
+  net_testing::TestServer expired_{Routes(), &net_testing::Certificates().expired};
+  // Holds every request without a word until the test ends.
+  net_testing::TestServer silent_{[](net_testing::Peer& peer) { peer.WaitForClose(); }};
   std::string dir_;
 };
 
@@ -153,10 +158,10 @@ TEST_F(ReadingJourney, ChannelMenuListsTheCategoryInFileOrder) {
   std::vector<std::string> screen = Screen();
   EXPECT_EQ(screen[0], "Parlume - Serra");
   EXPECT_EQ(screen[2], "Escolha o canal desejado e aperte enter");
-  std::vector<std::string> menu(screen.begin() + 3, screen.begin() + 11);
+  std::vector<std::string> menu(screen.begin() + 3, screen.begin() + 13);
   for (std::string& row : menu) row = row.substr(row.find_first_not_of(' '), row.find_last_not_of(' ') + 1);
   EXPECT_EQ(menu, (std::vector<std::string>{"Noticias", "Simples", "Vazio", "Defeito", "Pagina", "Sumiu",
-                                            "Mudou", "Desligado"}));
+                                            "Mudou", "Desligado", "Expirado", "Parado"}));
   EXPECT_TRUE(HeardInOrder(Trace(), {"play PLSELNAV", "say Serra", "play PLESCCAN", "say Noticias"}));
 }
 
@@ -314,7 +319,7 @@ TEST_F(ReadingJourney, FailingChannelsAreSpokenAndLeadBackToTheChannelMenu) {
   const Case cases[] = {
     {Sumiu, {"play PLNAOCRG", "play PLSTATUS", "say 404", "play PLSITEFO", "play PLESCCAN"}, {"play PLINTCAI"}},
     {Desligado, {"play PLNAOCRG", "play PLSTATUS", "say -1", "play PLINTCAI", "play PLESCCAN"}, {"play PLSITEFO"}},
-    {Mudou, {"play PLNAOCRG", "play PLSTATUS", "say 301", "play PLESCCAN"}, {"play PLSITEFO", "play PLINTCAI"}},
+    {Expirado, {"play PLNAOCRG", "play PLSTATUS", "say -1", "play PLCERTIF", "play PLESCCAN"}, {"play PLINTCAI"}},
     {Pagina, {"play PLRSSINV", "play PLESCCAN"}, {"play PLNAOCRG", "play PLXMLERR"}},
   };
   for (const Case& c : cases) {
@@ -326,6 +331,20 @@ TEST_F(ReadingJourney, FailingChannelsAreSpokenAndLeadBackToTheChannelMenu) {
     EXPECT_EQ(Count(trace, "play PLFOLSIT"), 0);
     for (const std::string& line : c.not_heard) EXPECT_EQ(Count(trace, line), 0) << line;
   }
+}
+
+TEST_F(ReadingJourney, MovedChannelIsFollowedToItsNewAddress) {
+  EXPECT_EQ(Run(Open(Mudou) + "<ESC><ESC>"), 0);
+  std::vector<std::string> trace = Trace();
+  EXPECT_TRUE(HeardInOrder(trace, {"play PLFOLSIT", "say Chuva forte em Petrópolis"}));
+  EXPECT_EQ(Count(trace, "play PLNAOCRG"), 0);
+}
+
+TEST_F(ReadingJourney, EscapeWhileTheChannelLoadsCancelsItAndTheChannelMenuComesBack) {
+  EXPECT_EQ(Run(Open(Parado) + "<NOW><ESC><ESC>"), 0);
+  std::vector<std::string> trace = Trace();
+  EXPECT_TRUE(HeardInOrder(trace, {"play PLESCCAN", "play PLCARCAN", "play PLESCCAN", "play PLCATTRM"}));
+  EXPECT_EQ(Count(trace, "play PLNAOCRG"), 0);
 }
 
 TEST_F(ReadingJourney, FaultyFeedAsksBeforeBrowsing) {

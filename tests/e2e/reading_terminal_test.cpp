@@ -126,7 +126,8 @@ class ReadingTerminal : public ::testing::Test {
   }
   void WaitForExit() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(dir_ + "/status") && std::chrono::steady_clock::now() < deadline) {
+    // The shell makes the file before it writes the code into it.
+    while (ReadText(dir_ + "/status").empty() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(ReadText(dir_ + "/status"), "0\n") << "the program ends with exit code 0";
@@ -256,6 +257,43 @@ TEST_F(ReadingTerminal, KeysTypedWhileLoadingDoNotAnswerTheQuestion) {
   WaitForExit();
   std::vector<std::string> trace = Trace();
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "play PLFOLSIT"), 0);
+}
+
+// ESC while a channel that never answers loads: the request ends at once and
+// the channel menu is back, long before the request's own limits.
+TEST_F(ReadingTerminal, EscapeWhileLoadingBringsTheChannelMenuBack) {
+  Start();
+  WaitFor(3, "Qual sua opção?");
+  Keys("N");
+  WaitFor(3, "Serra");
+  Keys("Enter");
+  WaitFor(2, "Escolha o canal desejado e aperte enter");
+  Keys("Down Enter");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waiting_ == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(waiting_, 1);
+  auto pressed = std::chrono::steady_clock::now();
+  Keys("Escape");
+  for (;;) {
+    std::vector<std::string> trace = Trace();
+    if (std::count(trace.begin(), trace.end(), "play PLESCCAN") >= 2 || std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  auto back = std::chrono::steady_clock::now();
+  std::vector<std::string> pane = WaitFor(2, "Escolha o canal desejado e aperte enter");
+  EXPECT_EQ(pane[4].rfind("Lento", 0), 0u);
+  EXPECT_FALSE(release_) << "the server still holds the request";
+  std::vector<std::string> trace = Trace();
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "play PLCARCAN"), 1);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "play PLNAOCRG"), 0);
+  RecordProperty("escape_to_menu_ms",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(back - pressed).count()));
+  Keys("Escape");
+  WaitFor(5, "Qual sua opção?");
+  Keys("Escape");
+  WaitForExit();
 }
 
 }  // namespace

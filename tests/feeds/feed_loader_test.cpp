@@ -1,5 +1,6 @@
-// Feed loading where no server answers: the failure's lines on the screen, in
-// the order they are heard.
+// Feed loading where no server answers, or one that never says a word: the
+// failure's lines on the screen in the order they are heard, ESC during the
+// load, and the tick of a load that takes long.
 #include "feeds/feed_loader.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 
+#include "console/key_queue.h"
+#include "net/http_client.h"
 #include "test_support.h"
 
 namespace {
@@ -26,7 +29,64 @@ int ClosedPort() {
   return ntohs(address.sin_port);
 }
 
-using FeedLoaderTest = testing_support::ConsoleTest;
+// A loopback listener that never accepts: connections are made by the
+// system and then nothing is ever said on them.
+struct SilentServer {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  SilentServer() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd, 8);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+  }
+  ~SilentServer() { close(fd); }
+  std::string Address() const { return "http://127.0.0.1:" + std::to_string(port) + "/canal.xml"; }
+};
+
+class FeedLoaderTest : public testing_support::ConsoleTest {
+ protected:
+  void TearDown() override {
+    parlume::SetHttpLimits(parlume::HttpLimits{});
+    ConsoleTest::TearDown();
+  }
+  int Count(const std::string& line) const {
+    std::vector<std::string> heard = Heard();
+    return static_cast<int>(std::count(heard.begin(), heard.end(), line));
+  }
+  bool HeardEither(const std::string& a, const std::string& b) const { return Count(a) + Count(b) > 0; }
+};
+
+TEST_F(FeedLoaderTest, EscapeDuringTheLoadCancelsIt) {
+  SilentServer server;
+  parlume::TRss channel;
+  bool loaded = true;
+  // The other keys typed during the load go with the cancelled load.
+  Run("<NOW>x<NOW><ESC><NOW>y", [&] { loaded = parlume::LoadFeed(server.Address(), channel); });
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(Row(1), "Carregamento cancelado.");
+  EXPECT_TRUE(HeardEither("play PLCARCAN", "say Carregamento cancelado."));
+  EXPECT_EQ(Count("play PLNAOCRG") + Count("say Não consegui carregar o RSS."), 0);
+  EXPECT_EQ(korale::KeyQueueCount(), 0);
+}
+
+TEST_F(FeedLoaderTest, SlowLoadTicksEverySecondAndAFastOneIsSilent) {
+  parlume::HttpLimits limits;
+  limits.request_ms = 2500;
+  parlume::SetHttpLimits(limits);
+  SilentServer server;
+  parlume::TRss channel;
+  Run("", [&] { parlume::LoadFeed(server.Address(), channel); });
+  EXPECT_EQ(Count("tone 400"), 2) << "at one and at two seconds";
+  EXPECT_TRUE(HeardEither("play PLINTCAI", "say Internet parece ter caído.")) << "the deadline is a lost answer";
+
+  Run("", [&] { parlume::LoadFeed("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/canal.xml", channel); });
+  EXPECT_EQ(Count("tone 400"), 0);
+}
 
 TEST_F(FeedLoaderTest, NoConnectionIsSpokenLineByLine) {
   parlume::TRss channel;

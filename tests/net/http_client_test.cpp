@@ -1,6 +1,11 @@
 #include "net/http_client.h"
+#include "net/url.h"
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "server_helpers.h"
 
@@ -14,13 +19,13 @@ using net_testing::TestServer;
 
 class HttpClientTest : public NetTest {};
 
-TEST_F(HttpClientTest, RequestCarriesOnlyItsFixedHeadersAndTheHostWithoutPort) {
+TEST_F(HttpClientTest, RequestCarriesOnlyItsFixedHeadersAndTheHostWithItsPort) {
   TestServer server(Respond("HTTP/1.0 200 OK\r\n\r\n"));
   HttpGet(server.Address("/not\xED" "cias/feed x.xml?a=1&b=%41#top"));
   ASSERT_EQ(server.RawRequests().size(), 1u);
   EXPECT_EQ(server.RawRequests()[0],
             "GET /not%C3%ADcias/feed%20x.xml?a=1&b=%41 HTTP/1.0\r\n"
-            "Host: 127.0.0.1\r\n"
+            "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n"
             "Accept-Language: pt-br\r\n"
             "UA-CPU: x86\r\n"
             "User-Agent: Parlume 1.0\r\n"
@@ -58,8 +63,8 @@ TEST_F(HttpClientTest, Responses) {
     {"huge length, short body", "HTTP/1.0 200 OK\r\nContent-Length: 2000000000\r\n\r\nshort", 200, "short"},
     {"302 without Location", "HTTP/1.0 302 Found\r\nContent-Length: 5\r\n\r\nmoved", 302, "moved"},
     {"Location with a blank before the colon", "HTTP/1.0 302 Found\r\nLocation : /x\r\n\r\nstay", 302, "stay"},
-    {"301 is not followed", "HTTP/1.0 301 Moved\r\nLocation: /x\r\n\r\ngone", 301, "gone"},
-    {"307 is not followed", "HTTP/1.0 307 Moved\r\nLocation: /x\r\n\r\ngone", 307, "gone"},
+    {"300 is not followed", "HTTP/1.0 300 Choices\r\nLocation: /x\r\n\r\nchoose", 300, "choose"},
+    {"304 is not followed", "HTTP/1.0 304 Not Modified\r\nLocation: /x\r\n\r\nsame", 304, "same"},
     {"gzip body comes back compressed",
      "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 14\r\n\r\n" + gzip, 200, gzip},
   };
@@ -128,6 +133,58 @@ TEST_F(HttpClientTest, RedirectsAreFollowedAndRelativeLocationsResolved) {
     EXPECT_EQ(result.body, c.path) << c.location;
     EXPECT_EQ(server.Connections(), 2) << c.location;
   }
+}
+
+TEST_F(HttpClientTest, EveryRedirectStatusIsFollowedWithAGet) {
+  for (int status : {301, 302, 303, 307, 308}) {
+    TestServer server([status](Peer& peer) {
+      if (peer.request.rfind("GET /old ", 0) == 0) {
+        peer.Send("HTTP/1.1 " + std::to_string(status) + " Moved\r\nLocation: /new\r\n\r\nold body");
+      } else {
+        peer.Send("HTTP/1.0 200 OK\r\n\r\nnew body");
+      }
+    });
+    HttpResult result = HttpGet(server.Address("/old"));
+    EXPECT_EQ(result.status, 200) << status;
+    EXPECT_EQ(result.body, "new body") << status;
+    EXPECT_EQ(server.Requests(), (std::vector<std::string>{"/old", "/new"})) << status;
+    for (const std::string& request : server.RawRequests()) EXPECT_EQ(request.rfind("GET ", 0), 0u) << status;
+  }
+}
+
+TEST_F(HttpClientTest, LocationBeginningWithASlashStaysOnTheSameHost) {
+  TestServer other(Respond("HTTP/1.0 200 OK\r\n\r\nother host"));
+  const std::string elsewhere = "http://127.0.0.1:" + std::to_string(other.Port()) + "/";
+  for (const std::string& location : {"/?u=" + elsewhere, "?u=" + elsewhere}) {
+    TestServer server([&location](Peer& peer) {
+      if (peer.request.rfind("GET /start ", 0) == 0) {
+        peer.Send("HTTP/1.0 302 Found\r\nLocation: " + location + "\r\n\r\n");
+      } else {
+        peer.Send("HTTP/1.0 200 OK\r\n\r\nsame host");
+      }
+    });
+    HttpResult result = HttpGet(server.Address("/start"));
+    EXPECT_EQ(result.body, "same host") << location;
+    EXPECT_EQ(server.Connections(), 2) << location;
+  }
+  EXPECT_EQ(other.Connections(), 0);
+}
+
+TEST_F(HttpClientTest, ResolvingLocations) {
+  const struct {
+    const char* base;
+    const char* location;
+    const char* resolved;
+  } cases[] = {
+    {"http://a.example/dir/feed", "/?u=http://b.example/", "http://a.example/?u=http://b.example/"},
+    {"http://a.example/dir/feed", "?u=http://b.example/", "http://a.example/dir/feed?u=http://b.example/"},
+    {"https://a.example:8443/x", "/y", "https://a.example:8443/y"},
+    {"https://a.example/x", "//b.example/y", "https://b.example/y"},
+    {"http://a.example/x", "https://b.example/y", "https://b.example/y"},
+    {"http://a.example/dir/x", "y.xml", "http://a.example/dir/y.xml"},
+    {"http://a.example/dir/x", "#u=http://b.example/", "http://a.example/dir/x#u=http://b.example/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parlume::ResolveUrl(c.base, c.location), c.resolved) << c.location;
 }
 
 TEST_F(HttpClientTest, RedirectLoopEndsAfterTenRedirectsWithTheLast302) {
@@ -203,6 +260,98 @@ TEST_F(HttpClientTest, StalledAndEndlessServersEndWithinTheLimits) {
   }
 }
 
+TEST_F(HttpClientTest, AnswerThatComesLateIsReadWhole) {
+  TestServer server([](Peer& peer) {
+    peer.Pause(30);
+    peer.Send("HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\n");
+    peer.Pause(30);
+    peer.Send("late");
+  });
+  HttpResult result = HttpGet(server.Address("/"));
+  EXPECT_EQ(result.status, 200);
+  EXPECT_EQ(result.body, "late");
+  EXPECT_EQ(result.failure, HttpFailure::None);
+}
+
+// Servers that keep sending, slowly enough for every idle limit, are ended by
+// the whole request's deadline (shortened here), with status -1.
+TEST_F(HttpClientTest, SlowServersEndAtTheRequestDeadline) {
+  HttpLimits limits = CurrentHttpLimits();
+  limits.request_ms = 1200;
+  SetHttpLimits(limits);
+  const struct {
+    const char* name;
+    net_testing::Handler handler;
+  } cases[] = {
+    {"body dripping a byte at a time",
+     [](Peer& peer) {
+       peer.Send("HTTP/1.0 200 OK\r\n\r\n");
+       while (peer.Send("x") && peer.Pause(100)) {
+       }
+     }},
+    {"a header line now and then",
+     [](Peer& peer) {
+       peer.Send("HTTP/1.0 200 OK\r\n");
+       while (peer.Send("X-Wait: yes\r\n") && peer.Pause(300)) {
+       }
+     }},
+    {"a handshake a few bytes at a time",
+     [](Peer& peer) {
+       // The head of a large handshake record holding a large server hello,
+       // then its contents dripping.
+       peer.SendRaw(std::string("\x16\x03\x03\x40\x00\x02\x00\x3f\xfc", 9));
+       while (peer.SendRaw(std::string("\x03\x03\x00\x00\x00", 5)) && peer.Pause(100)) {
+       }
+     }},
+  };
+  for (const auto& c : cases) {
+    bool tls = std::string(c.name).find("handshake") != std::string::npos;
+    TestServer server(c.handler, nullptr, !tls);
+    HttpResult result = HttpGet(tls ? "https://localhost:" + std::to_string(server.Port()) + "/" : server.Address("/"));
+    EXPECT_EQ(result.status, -1) << c.name;
+    EXPECT_EQ(result.body, "") << c.name;
+    EXPECT_EQ(result.failure, HttpFailure::TimedOut) << c.name << ": " << result.reason;
+  }
+}
+
+TEST_F(HttpClientTest, WatcherCancelsTheRequestAndTheConnectionIsClosed) {
+  std::atomic<bool> closed_by_client{false};
+  TestServer server([&](Peer& peer) {
+    peer.Send("HTTP/1.0 200 OK\r\n\r\nsome");
+    peer.WaitForClose();
+    closed_by_client = !*peer.stopping;
+  });
+  int looks = 0;
+  HttpWatch watch;
+  watch.keep_going = [&looks] { return ++looks < 5; };
+  HttpResult result = HttpGet(server.Address("/"), watch);
+  EXPECT_EQ(result.status, -1);
+  EXPECT_EQ(result.failure, HttpFailure::Cancelled);
+  EXPECT_EQ(looks, 5);
+  for (int i = 0; i < 500 && !closed_by_client; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(closed_by_client);
+}
+
+TEST_F(HttpClientTest, WatcherRunsWhileTheBodyFlows) {
+  const std::string body(8 << 20, 'b');
+  TestServer server([&body](Peer& peer) {
+    peer.Send("HTTP/1.0 200 OK\r\n\r\n");
+    for (size_t sent = 0; sent < body.size(); sent += 1 << 16) {
+      if (!peer.Send(std::string_view(body).substr(sent, 1 << 16))) return;
+    }
+  });
+  HttpLimits limits = CurrentHttpLimits();
+  limits.body_max_bytes = body.size();
+  SetHttpLimits(limits);
+  bool first = true;
+  HttpWatch watch;
+  watch.pulse_ms = 1;
+  // Cancels at its second look, which comes while bytes keep arriving.
+  watch.keep_going = [&first] { return std::exchange(first, false); };
+  HttpResult result = HttpGet(server.Address("/"), watch);
+  EXPECT_EQ(result.failure, HttpFailure::Cancelled);
+}
+
 TEST_F(HttpClientTest, DefaultLimits) {
   SetHttpLimits(HttpLimits{});
   HttpLimits limits = CurrentHttpLimits();
@@ -211,6 +360,7 @@ TEST_F(HttpClientTest, DefaultLimits) {
   EXPECT_EQ(limits.body_idle_ms, 30000);
   EXPECT_EQ(limits.body_max_bytes, 64u << 20);
   EXPECT_EQ(limits.redirect_pause_ms, 2000);
+  EXPECT_EQ(limits.request_ms, 60000);
 }
 
 }  // namespace

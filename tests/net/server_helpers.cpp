@@ -104,8 +104,8 @@ struct CertificateDirectory {
 };
 
 ServerCertificate WriteLeaf(const std::string& dir, const char* file, const char* name, long from_days,
-                            long to_days, X509* issuer, EVP_PKEY* issuer_key) {
-  Key key(EVP_EC_gen("P-256"));
+                            long to_days, X509* issuer, EVP_PKEY* issuer_key, bool weak = false) {
+  Key key(weak ? EVP_RSA_gen(1024) : EVP_EC_gen("P-256"));
   Cert cert = MakeCertificate(key.get(), name, false, from_days, to_days, issuer, issuer_key);
   ServerCertificate made{dir + "/" + file + ".pem", dir + "/" + file + ".key"};
   WritePem(made.cert_file, cert.get());
@@ -132,6 +132,7 @@ const TestCertificates& Certificates() {
     c.other_name = WriteLeaf(dir.path, "other", "example.org", -1, 30, authority.get(), authority_key.get());
     c.self_signed = WriteLeaf(dir.path, "self", "localhost", -1, 30, nullptr, nullptr);
     c.untrusted = WriteLeaf(dir.path, "untrusted", "localhost", -1, 30, stranger.get(), stranger_key.get());
+    c.weak_key = WriteLeaf(dir.path, "weak", "localhost", -1, 30, authority.get(), authority_key.get(), true);
     return dir;
   }();
   return made.certificates;
@@ -175,9 +176,12 @@ Handler Respond(std::string response) {
 
 // ---- TestServer -----------------------------------------------------------
 
-TestServer::TestServer(Handler handler, const ServerCertificate* certificate) : handler_(std::move(handler)) {
+TestServer::TestServer(Handler handler, const ServerCertificate* certificate, bool read_request)
+    : handler_(std::move(handler)), read_request_(read_request) {
   if (certificate) {
     tls_ = SSL_CTX_new(TLS_server_method());
+    // The server side accepts any key, so the client's own checks are tested.
+    SSL_CTX_set_security_level(tls_, 0);
     SSL_CTX_use_certificate_file(tls_, certificate->cert_file.c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_use_PrivateKey_file(tls_, certificate->key_file.c_str(), SSL_FILETYPE_PEM);
   }
@@ -259,7 +263,7 @@ void TestServer::ServeOne(int fd) {
     server_names_.push_back(name ? name : "");
   }
   char buffer[4096];
-  while (peer.request.find("\r\n\r\n") == std::string::npos && !stopping_) {
+  while (read_request_ && peer.request.find("\r\n\r\n") == std::string::npos && !stopping_) {
     if ((!peer.ssl || SSL_pending(peer.ssl) == 0) && !WaitReadable(fd, 50)) continue;
     int n = peer.ssl ? SSL_read(peer.ssl, buffer, sizeof buffer)
                      : static_cast<int>(recv(fd, buffer, sizeof buffer, 0));

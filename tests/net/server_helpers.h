@@ -44,8 +44,9 @@ struct ServerCertificate {
 
 class TestServer {
  public:
-  // A plain server, or a TLS server presenting `certificate`.
-  explicit TestServer(Handler handler, const ServerCertificate* certificate = nullptr);
+  // A plain server, or a TLS server presenting `certificate`. Without
+  // `read_request` the handler has the connection as soon as it is accepted.
+  explicit TestServer(Handler handler, const ServerCertificate* certificate = nullptr, bool read_request = true);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
@@ -62,6 +63,7 @@ class TestServer {
   void ServeOne(int fd);
 
   Handler handler_;
+  bool read_request_ = true;
   SSL_CTX* tls_ = nullptr;
   int listener_ = -1;
   uint16_t port_ = 0;
@@ -85,6 +87,7 @@ struct TestCertificates {
   ServerCertificate other_name;    // "example.org", signed by the authority
   ServerCertificate self_signed;   // "localhost", signed by itself
   ServerCertificate untrusted;     // "localhost", signed by another authority
+  ServerCertificate weak_key;      // "localhost", signed by the authority, RSA 1024
 };
 const TestCertificates& Certificates();
 

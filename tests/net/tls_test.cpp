@@ -43,6 +43,7 @@ TEST_F(TlsTest, CertificatesThatDoNotVerifyAreRefused) {
     {"issued for another name", &Certificates().other_name},
     {"self-signed", &Certificates().self_signed},
     {"from an untrusted authority", &Certificates().untrusted},
+    {"with a weak key", &Certificates().weak_key},
   };
   for (const auto& c : cases) {
     TestServer server(Respond("HTTP/1.0 200 OK\r\n\r\nsecret"), c.certificate);
@@ -50,6 +51,8 @@ TEST_F(TlsTest, CertificatesThatDoNotVerifyAreRefused) {
     EXPECT_EQ(result.status, -1) << c.name;
     EXPECT_EQ(result.body, "") << c.name;
     EXPECT_TRUE(server.Requests().empty()) << c.name;
+    EXPECT_EQ(result.failure, HttpFailure::Certificate) << c.name;
+    EXPECT_NE(result.reason.find("certificate"), std::string::npos) << c.name << ": " << result.reason;
   }
 }
 
@@ -57,6 +60,14 @@ TEST_F(TlsTest, AddressNotNamedInTheCertificateIsRefused) {
   TestServer server(Respond("HTTP/1.0 200 OK\r\n\r\nsecret"), &Certificates().good);
   HttpResult result = HttpGet("https://127.0.0.1:" + std::to_string(server.Port()) + "/");
   EXPECT_EQ(result.status, -1);
+  EXPECT_EQ(result.failure, HttpFailure::Certificate);
+}
+
+TEST_F(TlsTest, HandshakeThatBreaksOffIsNotACertificateFailure) {
+  TestServer server([](Peer& peer) { peer.SendRaw("HTTP/1.0 200 OK\r\n\r\nnot tls"); });
+  HttpResult result = HttpGet(Secure(server));
+  EXPECT_EQ(result.status, -1);
+  EXPECT_EQ(result.failure, HttpFailure::NoConnection);
 }
 
 TEST_F(TlsTest, PlainHttpStillGoesThroughPlainCallsAfterTls) {
