@@ -1,5 +1,7 @@
 // parlume-tool commands of the feeds subsystem: a feed file read as loading
-// reads a body with status 200, and standard input through HTML to text.
+// reads a body with status 200 (whole, or only counted: the kind, the items
+// and the fault lines, for timing a load without the printing), and standard
+// input through HTML to text.
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -21,7 +23,10 @@ using parlume::TRss;
 
 std::vector<std::string> faultLines;
 
+size_t faultCount = 0;
+
 void CollectFaultLine(std::string_view line) { faultLines.emplace_back(line); }
+void CountFaultLine(std::string_view) { ++faultCount; }
 
 // UTF-8 for the terminal, with the text's CR LF line breaks as plain line ends.
 std::string Printable(std::string_view cp1252) {
@@ -109,16 +114,18 @@ bool IsUtf8(std::string_view text) {
 }  // namespace
 
 int CommandFeed(const Arguments& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: parlume-tool feed FILE\n");
+  bool count = args.size() == 2 && args[0] == "--count";
+  if (args.size() != 1 && !count) {
+    std::fprintf(stderr, "usage: parlume-tool feed [--count] FILE\n");
     return 2;
   }
-  std::optional<std::string> body = ReadFeedFile(args[0]);
+  const std::string& path = args.back();
+  std::optional<std::string> body = ReadFeedFile(path);
   if (!body) {
-    std::fprintf(stderr, "parlume-tool: cannot read %s\n", args[0].c_str());
+    std::fprintf(stderr, "parlume-tool: cannot read %s\n", path.c_str());
     return 1;
   }
-  parlume::SetFaultLineSink(CollectFaultLine);
+  parlume::SetFaultLineSink(count ? CountFaultLine : CollectFaultLine);
   TRss channel;
   parlume::FeedParseResult result = parlume::ParseFeedBody(std::move(*body), channel);
   parlume::SetFaultLineSink(nullptr);
@@ -126,6 +133,10 @@ int CommandFeed(const Arguments& args) {
                      : result.kind == parlume::FeedKind::Atom ? "atom"
                                                               : "none";
   std::printf("kind: %s\n", kind);
+  if (count) {
+    std::printf("items: %zu\nfaults: %zu\n", channel.Items.size(), faultCount);
+    return 0;
+  }
   if (result.kind == parlume::FeedKind::None) return 0;
   for (const std::string& line : faultLines) std::printf("%s\n", Printable(line).c_str());
   PrintFields(kChannelFields, channel);
