@@ -7,12 +7,14 @@
 // meets the end of the text.
 #include "feeds/xml_scanner.h"
 
+#include <emmintrin.h>
+
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/platform.h"
-#include "text/byte_words.h"
 #include "text/numeric_reference.h"
 
 namespace parlume {
@@ -137,28 +139,29 @@ char* PutReference(const char*& p, const char* e, char* out) {
 
 enum class Spaces { Collapse, Blank };
 
-// Whether the eight bytes at p can be copied as they are, `o` being where they
-// would go and `first` the start of the text: most of a feed's text is plain
-// ASCII words with one blank between them, which is copied as it stands.
-bool Plain(const char* p, const char* e, uint8_t special, Spaces spaces, const char* o,
-           const char* first) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  uint64_t care = 0;
-  if (special & kHigh) care |= w & kHighBits;
-  if (special & kAmpersand) care |= BytesEqual(w, '&');
+// How many of the sixteen bytes at p can be copied as they are, up to the
+// first that needs work (16: all of them). Most of a feed's text is words
+// with one blank between them, copied sixteen bytes at a step. When blanks
+// collapse, a blank is copied only when a character follows it, so p[16] is
+// read too. Any control character stops the run; the caller copies one that
+// is not white space on its own.
+unsigned PlainRun(const char* p, uint8_t special, Spaces spaces) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i below_blank = _mm_set1_epi8(0x1F);
+  unsigned stop = 0;
+  if (special & kHigh) stop |= static_cast<unsigned>(_mm_movemask_epi8(v));
+  if (special & kAmpersand) stop |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
   if (special & kSpace) {
-    if (spaces == Spaces::Blank) return false;
-    // Tab, line feed, carriage return; and blanks that are not single ones
-    // between two characters of the text.
-    care |= AnyBelow(w, ' ');
-    uint64_t blanks = BytesEqual(w, ' ');
-    care |= blanks & (blanks >> 8);
-    if ((blanks & 0x80) && (o == first || o[-1] == ' ')) return false;
-    if ((blanks >> 56) && (p + 8 == e || (kClass[static_cast<uint8_t>(p[8])] & kSpace)))
-      return false;
+    stop |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, below_blank), v)));
+    if (spaces == Spaces::Collapse) {
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+      const __m128i next_space = _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8(' ')),
+                                              _mm_cmpeq_epi8(_mm_min_epu8(next, below_blank), next));
+      stop |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) &
+                                    _mm_movemask_epi8(next_space));
+    }
   }
-  return care == 0;
+  return stop ? static_cast<unsigned>(std::countr_zero(stop)) : 16;
 }
 
 // Decodes [p, e) onto the end of `out`. `special` says which kinds of byte
@@ -191,12 +194,18 @@ void Decode(const char* p, const char* e, uint8_t special, Spaces spaces, std::s
       o = PutUtf8Sequence(p, e, o);
       continue;
     }
-    // A run of characters that need no work, single blanks included.
+    // A character that needs no work, then the run after it, single blanks
+    // included. Sixteen bytes are stored at each step and the output keeps
+    // up with the input, so the store stays inside the buffer.
+    *o++ = *p++;
     for (;;) {
-      while (e - p >= 8 && Plain(p, e, special, spaces, o, first)) {
-        std::memcpy(o, p, 8);
-        o += 8;
-        p += 8;
+      if (e - p >= 17) {
+        unsigned n = PlainRun(p, special, spaces);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        o += n;
+        p += n;
+        if (n == 16) continue;
+        break;
       }
       if (p >= e) break;
       uint8_t c = static_cast<uint8_t>(*p);

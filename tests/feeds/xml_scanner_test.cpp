@@ -68,16 +68,16 @@ TEST(XmlScannerTest, PartsOfADocument) {
 }
 
 // Texts of every mix of words, blanks, other white space, references and
-// accented letters, at every length around the eight-byte steps the scanner
+// accented letters, at every length around the sixteen-byte steps the scanner
 // copies in, against a plain reading of the rules.
 TEST(XmlScannerTest, NormalisationOfManyTexts) {
-  const std::string pieces[] = {"a", "bcdefgh", " ", " ", "  ", "\t", "\n", "\r\n", "&amp;", "\xC3\xA9", "x"};
-  const std::string delivered[] = {"a", "bcdefgh", " ", " ", "  ", "\t", "\n", "\r\n", "&", "\xE9", "x"};
+  const std::string pieces[] = {"a", "bcdefgh", " ", " ", "  ", "\t", "\n", "\r\n", "&amp;", "\xC3\xA9", "x", "\x01"};
+  const std::string delivered[] = {"a", "bcdefgh", " ", " ", "  ", "\t", "\n", "\r\n", "&", "\xE9", "x", "\x01"};
   uint32_t seed = 12345;
   auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 6000; ++round) {
     std::string source, plain;
-    int count = next() % 12;
+    int count = next() % 40;
     for (int i = 0; i < count; ++i) {
       size_t k = next() % std::size(pieces);
       source += pieces[k];
