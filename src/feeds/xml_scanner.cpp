@@ -7,14 +7,14 @@
 // meets the end of the text.
 #include "feeds/xml_scanner.h"
 
-#include <emmintrin.h>
-
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/platform.h"
+#include "text/byte_words.h"
 #include "text/numeric_reference.h"
 
 namespace parlume {
@@ -146,19 +146,15 @@ enum class Spaces { Collapse, Blank };
 // read too. Any control character stops the run; the caller copies one that
 // is not white space on its own.
 unsigned PlainRun(const char* p, uint8_t special, Spaces spaces) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i below_blank = _mm_set1_epi8(0x1F);
+  const __m128i bytes = Load16(p);
   unsigned stop = 0;
-  if (special & kHigh) stop |= static_cast<unsigned>(_mm_movemask_epi8(v));
-  if (special & kAmpersand) stop |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+  if (special & kHigh) stop |= BytesHigh(bytes);
+  if (special & kAmpersand) stop |= BytesEqual(bytes, '&');
   if (special & kSpace) {
-    stop |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, below_blank), v)));
+    stop |= BytesUpTo(bytes, 0x1F);
     if (spaces == Spaces::Collapse) {
-      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-      const __m128i next_space = _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8(' ')),
-                                              _mm_cmpeq_epi8(_mm_min_epu8(next, below_blank), next));
-      stop |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))) &
-                                    _mm_movemask_epi8(next_space));
+      const __m128i next = Load16(p + 1);
+      stop |= BytesEqual(bytes, ' ') & (BytesEqual(next, ' ') | BytesUpTo(next, 0x1F));
     }
   }
   return stop ? static_cast<unsigned>(std::countr_zero(stop)) : 16;
@@ -201,7 +197,7 @@ void Decode(const char* p, const char* e, uint8_t special, Spaces spaces, std::s
     for (;;) {
       if (e - p >= 17) {
         unsigned n = PlainRun(p, special, spaces);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        Store16(o, Load16(p));
         o += n;
         p += n;
         if (n == 16) continue;
@@ -263,8 +259,15 @@ bool XmlScanner::Next() {
       pos_ = end_;
       break;
     }
+    // Between tags there is mostly white space alone, which is no text.
+    const char* q = pos_;
+    while (q < end_ && IsSpace(*q)) ++q;
+    if (q + 1 < end_ && *q == '<' && BeginsMarkup(q[1])) {
+      pos_ = q;
+      continue;
+    }
     // Text runs to the next "<" that opens markup.
-    const char* q = pos_ + 1;
+    q = pos_ + 1;
     for (;;) {
       q = static_cast<const char*>(std::memchr(q, '<', end_ - q));
       if (!q) {
@@ -395,6 +398,23 @@ size_t XmlScanner::CountAhead(std::string_view what, size_t limit) const {
   size_t count = 0;
   if (what.empty() || !pos_) return 0;
   const char* p = pos_;
+  // Sixteen places at a step where the first two bytes match; a match found
+  // is not counted again in part.
+  if (what.size() >= 2) {
+    const char* free_from = p;
+    for (; end_ - p >= 17 && count < limit; p += 16) {
+      unsigned candidates = BytesEqual(Load16(p), what[0]) & BytesEqual(Load16(p + 1), what[1]);
+      for (; candidates && count < limit; candidates &= candidates - 1) {
+        const char* at = p + std::countr_zero(candidates);
+        if (at >= free_from && static_cast<size_t>(end_ - at) >= what.size() &&
+            std::memcmp(at, what.data(), what.size()) == 0) {
+          ++count;
+          free_from = at + what.size();
+        }
+      }
+    }
+    p = std::max(p, free_from);
+  }
   while (count < limit && p < end_ &&
          (p = static_cast<const char*>(memmem(p, end_ - p, what.data(), what.size())))) {
     ++count;

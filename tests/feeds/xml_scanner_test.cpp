@@ -158,6 +158,30 @@ TEST(XmlScannerTest, CountAheadCountsFromTheCurrentPartUpToItsLimit) {
   EXPECT_EQ(scanner.CountAhead("</x", 10), 0u);
 }
 
+TEST(XmlScannerTest, CountAheadInALongTextMatchesAPlainCount) {
+  // Matches at every place of the sixteen-byte steps, some cut at the end.
+  std::string document = "<a>";
+  uint32_t seed = 7;
+  auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  while (document.size() < 2000) {
+    document.append(next() % 20, 'x');
+    document += next() % 3 ? "</item" : "</";
+  }
+  document += "</ite";
+  // Matches are counted without overlap, as a search that steps past each one.
+  auto plain_count = [&](const std::string& what) {
+    size_t count = 0;
+    for (size_t at = 0; (at = document.find(what, at)) != std::string::npos; at += what.size()) ++count;
+    return count;
+  };
+  XmlScanner scanner;
+  scanner.Load(document);
+  for (const std::string what : {"</item", "xx", "x</"}) {
+    EXPECT_EQ(scanner.CountAhead(what, 100000), plain_count(what)) << what;
+  }
+  EXPECT_EQ(scanner.CountAhead("</item", 5), 5u);
+}
+
 TEST(XmlScannerTest, TheEndLeavesTheLastPartCurrent) {
   XmlScanner scanner;
   scanner.Load("<a>x</a>");
