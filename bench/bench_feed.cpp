@@ -13,11 +13,15 @@
 // timing the lists are checked against ours (same number of items, same
 // links), so no parser is timed skipping what it should read.
 //
-// After the runs a table gives each peer's median time beside ours and the
-// ratio (peer time / our time: above 1 means ours is faster).
+// Google Benchmark times each parser on its own first; then a table times
+// them taking turns, round by round, and gives each peer's best CPU time
+// beside ours with the ratio (peer time / our time: above 1 means ours is
+// faster). Taking turns keeps the ratio honest on a machine shared with
+// other work, where one parser's block of runs may meet a busier moment.
 //
-//   bench_feed [benchmark options]           the benchmarks and the table
-//   bench_feed --write FILE MEGABYTES rss|atom   writes a generated feed
+//   bench_feed [--rounds N] [benchmark options]   the benchmarks and the table
+//   bench_feed --benchmark_filter=none            the table alone
+//   bench_feed --write FILE MEGABYTES rss|atom    writes a generated feed
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <libxml/parser.h>
@@ -25,13 +29,14 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -589,33 +594,44 @@ void RegisterAll() {
   }
 }
 
-// Keeps each benchmark's median time for the table.
-class TableReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;
-};
+double ThreadCpuMilliseconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
-void PrintTable(const std::map<std::string, double>& medians) {
-  std::printf("\nMedian CPU times (ms; the machine may be shared, so not wall time); ratio = peer / parlume, above 1 means parlume is faster\n");
-  std::printf("%-10s %-16s %10s %10s %8s %10s\n", "input", "peer", "peer ms", "ours ms", "ratio",
-              "ours MB/s");
+// The ratio table: the parsers take turns, one load each per round, so a
+// neighbour on a shared machine slows them alike; each keeps its fastest CPU
+// time (the least disturbed run) after a first round that only warms up.
+void PrintTable(int rounds) {
+  std::printf("\nInterleaved, best of %d rounds, CPU ms; ratio = peer / parlume, above 1: parlume faster\n",
+              rounds);
+  std::printf("%-10s %-16s %10s %10s %8s %10s %10s\n", "input", "peer", "peer ms", "ours ms", "ratio",
+              "peer MB/s", "ours MB/s");
   for (const Input& input : Inputs()) {
-    auto ours = medians.find("Load/" + input.name + "/parlume");
-    if (ours == medians.end()) continue;
-    double mbps = input.feed.size() / 1e6 / (ours->second / 1e3);
-    for (const Peer& peer : kPeers) {
-      auto theirs = medians.find("Load/" + input.name + "/" + peer.name);
-      if (theirs == medians.end()) continue;
-      std::printf("%-10s %-16s %10.2f %10.2f %8.2f %10.0f\n", input.name.c_str(), peer.name,
-                  theirs->second, ours->second, theirs->second / ours->second, mbps);
+    const Names& names = NamesOf(input.kind);
+    double ours = 1e300;
+    std::vector<double> theirs(std::size(kPeers), 1e300);
+    size_t checksum = 0;  // the results are used, so no load can be left out
+    for (int round = 0; round <= rounds; ++round) {
+      double start = ThreadCpuMilliseconds();
+      bool clean;
+      checksum += ParseParlume(input.feed, clean).Items.size();
+      double took = ThreadCpuMilliseconds() - start;
+      if (round > 0) ours = std::min(ours, took);
+      for (size_t i = 0; i < std::size(kPeers); ++i) {
+        start = ThreadCpuMilliseconds();
+        checksum += kPeers[i].parse(input.feed, names).size();
+        took = ThreadCpuMilliseconds() - start;
+        if (round > 0) theirs[i] = std::min(theirs[i], took);
+      }
     }
+    double megabytes = input.feed.size() / 1e6;
+    for (size_t i = 0; i < std::size(kPeers); ++i) {
+      std::printf("%-10s %-16s %10.2f %10.2f %8.2f %10.0f %10.0f\n", input.name.c_str(), kPeers[i].name,
+                  theirs[i], ours, theirs[i] / ours, megabytes / (theirs[i] / 1e3), megabytes / (ours / 1e3));
+    }
+    benchmark::DoNotOptimize(checksum);
   }
 }
 
@@ -639,11 +655,17 @@ int main(int argc, char** argv) {
   for (const Input& input : Inputs()) {
     if (!Agrees(input)) return 1;
   }
+  int rounds = 15;
+  if (argc >= 3 && std::strcmp(argv[1], "--rounds") == 0) {
+    rounds = std::atoi(argv[2]);
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
   RegisterAll();
   benchmark::Initialize(&argc, argv);
-  TableReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintTable(reporter.medians);
+  benchmark::RunSpecifiedBenchmarks();
+  PrintTable(rounds);
   benchmark::Shutdown();
   return 0;
 }

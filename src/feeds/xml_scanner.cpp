@@ -64,6 +64,14 @@ char* PutCodePoint(char* out, uint32_t c) {
 // sequence gives one inverted question mark for its lead byte.
 char* PutUtf8Sequence(const char*& p, const char* e, char* out) {
   uint8_t b = static_cast<uint8_t>(*p);
+  // Accented Latin letters, most of the non-ASCII in Portuguese text, are
+  // the same code in Windows-1252.
+  if ((b == 0xC3 || b == 0xC2) && e - p >= 2 && (static_cast<uint8_t>(p[1]) & 0xC0) == 0x80 &&
+      (b == 0xC3 || static_cast<uint8_t>(p[1]) >= 0xA0)) {
+    *out = static_cast<char>(((b & 0x03) << 6) | (static_cast<uint8_t>(p[1]) & 0x3F));
+    p += 2;
+    return out + 1;
+  }
   int length;
   uint32_t c, smallest;
   if (b >= 0xC2 && b < 0xE0) {

@@ -20,6 +20,7 @@ namespace parlume {
 namespace {
 
 constexpr size_t kTagLimit = 255;
+constexpr size_t kKeptBuffer = 1 << 20;
 constexpr std::string_view kLineBreak = "\r\n";
 
 struct EntityRow {
@@ -162,7 +163,12 @@ void CloseTag(State& s) {
 }  // namespace
 
 std::string HtmlToText(std::string_view text) {
-  State s;
+  // The text is built in a buffer kept from call to call, so a feed's many
+  // descriptions do not each allocate room for their source.
+  thread_local State s;
+  s.out.clear();
+  s.tag_length = 0;
+  s.in_tag = s.in_script = s.preformatted = false;
   s.out.reserve(text.size());
   const char* p = text.data();
   const char* e = p + text.size();
@@ -218,7 +224,10 @@ std::string HtmlToText(std::string_view text) {
   }
   // A copy of exactly the text's size: descriptions heavy with markup would
   // otherwise keep their source's size in the channel.
-  return s.out;
+  std::string result(s.out);
+  // A buffer grown by one very long description is not kept.
+  if (s.out.capacity() > kKeptBuffer) std::string().swap(s.out);
+  return result;
 }
 
 }  // namespace parlume
