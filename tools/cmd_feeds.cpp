@@ -79,17 +79,22 @@ void PrintFields(const Field<Record> (&fields)[N], const Record& record) {
   }
 }
 
-// The whole file in one allocation of its size: a feed can be large, and
-// the body is handed to the parse without another copy.
+// The whole file in one allocation of its size, read straight into it: a
+// feed can be large, and the body is handed to the parse without another copy.
 std::optional<std::string> ReadFeedFile(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return std::nullopt;
   std::string body;
+  size_t expected = 0;
   if (std::fseek(file, 0, SEEK_END) == 0) {
     long size = std::ftell(file);
-    if (size > 0) body.reserve(static_cast<size_t>(size));
+    if (size > 0) expected = static_cast<size_t>(size);
     std::rewind(file);
   }
+  body.resize(expected);
+  size_t got = std::fread(body.data(), 1, expected, file);
+  body.resize(got);
+  // A file that is not a plain file, or one still growing, is read to its end.
   char chunk[65536];
   for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) body.append(chunk, n);
   bool failed = std::ferror(file) != 0;
