@@ -16,6 +16,9 @@ packages=(
   # test and measurement tools: terminal and window views, certificates,
   # the peer programs benchmarks compare with, the Portuguese word list
   tmux xvfb x11-apps imagemagick openssl curl libcurl4-openssl-dev libxml2-dev wbrazilian
+  # the feed benchmark's other XML parsers and whole-process peer, the
+  # profiler and the peak-memory measure
+  libexpat1-dev libpugixml-dev libxml2-utils linux-perf time
   # keys and mouse for the window view under Xvfb; the terminal view's X clipboard
   xdotool xclip x11-utils
   # the package test: building the .deb, checking its desktop entry and manual pages

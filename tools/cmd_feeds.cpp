@@ -1,5 +1,7 @@
 // parlume-tool commands of the feeds subsystem: a feed file read as loading
-// reads a body with status 200 (from the address given, if any), and standard
+// reads a body with status 200 from the address given, if any (whole, or only
+// counted: the kind, the items and the fault lines, for timing a load without
+// the printing), and standard
 // input through HTML to text.
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +24,10 @@ using parlume::TRss;
 
 std::vector<std::string> faultLines;
 
+size_t faultCount = 0;
+
 void CollectFaultLine(std::string_view line) { faultLines.emplace_back(line); }
+void CountFaultLine(std::string_view) { ++faultCount; }
 
 // UTF-8 for the terminal, with the text's CR LF line breaks as plain line ends.
 std::string Printable(std::string_view cp1252) {
@@ -75,17 +80,22 @@ void PrintFields(const Field<Record> (&fields)[N], const Record& record) {
   }
 }
 
-// The whole file in one allocation of its size: a feed can be large, and
-// the body is handed to the parse without another copy.
+// The whole file in one allocation of its size, read straight into it: a
+// feed can be large, and the body is handed to the parse without another copy.
 std::optional<std::string> ReadFeedFile(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return std::nullopt;
   std::string body;
+  size_t expected = 0;
   if (std::fseek(file, 0, SEEK_END) == 0) {
     long size = std::ftell(file);
-    if (size > 0) body.reserve(static_cast<size_t>(size));
+    if (size > 0) expected = static_cast<size_t>(size);
     std::rewind(file);
   }
+  body.resize(expected);
+  size_t got = std::fread(body.data(), 1, expected, file);
+  body.resize(got);
+  // A file that is not a plain file, or one still growing, is read to its end.
   char chunk[65536];
   for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) body.append(chunk, n);
   bool failed = std::ferror(file) != 0;
@@ -110,25 +120,32 @@ bool IsUtf8(std::string_view text) {
 }  // namespace
 
 int CommandFeed(const Arguments& args) {
+  bool count = !args.empty() && args[0] == "--count";
   // The address, when given, is where the document came from: relative
   // links are read against it, as loading reads them.
-  if (args.size() != 1 && args.size() != 2) {
-    std::fprintf(stderr, "usage: parlume-tool feed FILE [ADDRESS]\n");
+  Arguments rest(args.begin() + (count ? 1 : 0), args.end());
+  if (rest.size() != 1 && rest.size() != 2) {
+    std::fprintf(stderr, "usage: parlume-tool feed [--count] FILE [ADDRESS]\n");
     return 2;
   }
-  std::optional<std::string> body = ReadFeedFile(args[0]);
+  const std::string& path = rest[0];
+  std::optional<std::string> body = ReadFeedFile(path);
   if (!body) {
-    std::fprintf(stderr, "parlume-tool: cannot read %s\n", args[0].c_str());
+    std::fprintf(stderr, "parlume-tool: cannot read %s\n", path.c_str());
     return 1;
   }
-  parlume::SetFaultLineSink(CollectFaultLine);
+  parlume::SetFaultLineSink(count ? CountFaultLine : CollectFaultLine);
   TRss channel;
-  parlume::FeedParseResult result = parlume::ParseFeedBody(std::move(*body), channel, args.size() == 2 ? std::string_view(args[1]) : std::string_view());
+  parlume::FeedParseResult result = parlume::ParseFeedBody(std::move(*body), channel, rest.size() == 2 ? std::string_view(rest[1]) : std::string_view());
   parlume::SetFaultLineSink(nullptr);
   const char* kind = result.kind == parlume::FeedKind::Rss    ? "rss"
                      : result.kind == parlume::FeedKind::Atom ? "atom"
                                                               : "none";
   std::printf("kind: %s\n", kind);
+  if (count) {
+    std::printf("items: %zu\nfaults: %zu\n", channel.Items.size(), faultCount);
+    return 0;
+  }
   if (result.kind == parlume::FeedKind::None) return 0;
   for (const std::string& line : faultLines) std::printf("%s\n", Printable(line).c_str());
   PrintFields(kChannelFields, channel);

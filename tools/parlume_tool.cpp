@@ -15,7 +15,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
   {"setting", "setting SECTION KEY   the value of a KORALE.INI setting, \"@\" expanded", CommandSetting},
-  {"feed", "feed FILE [ADDRESS]   the feed as loading reads it from ADDRESS", CommandFeed},
+  {"feed", "feed [--count] FILE [ADDRESS]  the feed as loading reads it from ADDRESS (--count: kind, items, faults)", CommandFeed},
   {"html", "html                  standard input through HTML to text", CommandHtml},
   {"get", "get ADDRESS           the status and body of an HTTP(S) request", CommandGet},
   {"url", "url ADDRESS           the parts of an address", CommandUrl},

@@ -7,7 +7,9 @@
 // meets the end of the text.
 #include "feeds/xml_scanner.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -62,6 +64,14 @@ char* PutCodePoint(char* out, uint32_t c) {
 // sequence gives one inverted question mark for its lead byte.
 char* PutUtf8Sequence(const char*& p, const char* e, char* out) {
   uint8_t b = static_cast<uint8_t>(*p);
+  // Accented Latin letters, most of the non-ASCII in Portuguese text, are
+  // the same code in Windows-1252.
+  if ((b == 0xC3 || b == 0xC2) && e - p >= 2 && (static_cast<uint8_t>(p[1]) & 0xC0) == 0x80 &&
+      (b == 0xC3 || static_cast<uint8_t>(p[1]) >= 0xA0)) {
+    *out = static_cast<char>(((b & 0x03) << 6) | (static_cast<uint8_t>(p[1]) & 0x3F));
+    p += 2;
+    return out + 1;
+  }
   int length;
   uint32_t c, smallest;
   if (b >= 0xC2 && b < 0xE0) {
@@ -137,28 +147,25 @@ char* PutReference(const char*& p, const char* e, char* out) {
 
 enum class Spaces { Collapse, Blank };
 
-// Whether the eight bytes at p can be copied as they are, `o` being where they
-// would go and `first` the start of the text: most of a feed's text is plain
-// ASCII words with one blank between them, which is copied as it stands.
-bool Plain(const char* p, const char* e, uint8_t special, Spaces spaces, const char* o,
-           const char* first) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  uint64_t care = 0;
-  if (special & kHigh) care |= w & kHighBits;
-  if (special & kAmpersand) care |= BytesEqual(w, '&');
+// How many of the sixteen bytes at p can be copied as they are, up to the
+// first that needs work (16: all of them). Most of a feed's text is words
+// with one blank between them, copied sixteen bytes at a step. When blanks
+// collapse, a blank is copied only when a character follows it, so p[16] is
+// read too. Any control character stops the run; the caller copies one that
+// is not white space on its own.
+unsigned PlainRun(const char* p, uint8_t special, Spaces spaces) {
+  const __m128i bytes = Load16(p);
+  unsigned stop = 0;
+  if (special & kHigh) stop |= BytesHigh(bytes);
+  if (special & kAmpersand) stop |= BytesEqual(bytes, '&');
   if (special & kSpace) {
-    if (spaces == Spaces::Blank) return false;
-    // Tab, line feed, carriage return; and blanks that are not single ones
-    // between two characters of the text.
-    care |= AnyBelow(w, ' ');
-    uint64_t blanks = BytesEqual(w, ' ');
-    care |= blanks & (blanks >> 8);
-    if ((blanks & 0x80) && (o == first || o[-1] == ' ')) return false;
-    if ((blanks >> 56) && (p + 8 == e || (kClass[static_cast<uint8_t>(p[8])] & kSpace)))
-      return false;
+    stop |= BytesUpTo(bytes, 0x1F);
+    if (spaces == Spaces::Collapse) {
+      const __m128i next = Load16(p + 1);
+      stop |= BytesEqual(bytes, ' ') & (BytesEqual(next, ' ') | BytesUpTo(next, 0x1F));
+    }
   }
-  return care == 0;
+  return stop ? static_cast<unsigned>(std::countr_zero(stop)) : 16;
 }
 
 // Decodes [p, e) onto the end of `out`. `special` says which kinds of byte
@@ -191,12 +198,18 @@ void Decode(const char* p, const char* e, uint8_t special, Spaces spaces, std::s
       o = PutUtf8Sequence(p, e, o);
       continue;
     }
-    // A run of characters that need no work, single blanks included.
+    // A character that needs no work, then the run after it, single blanks
+    // included. Sixteen bytes are stored at each step and the output keeps
+    // up with the input, so the store stays inside the buffer.
+    *o++ = *p++;
     for (;;) {
-      while (e - p >= 8 && Plain(p, e, special, spaces, o, first)) {
-        std::memcpy(o, p, 8);
-        o += 8;
-        p += 8;
+      if (e - p >= 17) {
+        unsigned n = PlainRun(p, special, spaces);
+        Store16(o, Load16(p));
+        o += n;
+        p += n;
+        if (n == 16) continue;
+        break;
       }
       if (p >= e) break;
       uint8_t c = static_cast<uint8_t>(*p);
@@ -254,8 +267,15 @@ bool XmlScanner::Next() {
       pos_ = end_;
       break;
     }
+    // Between tags there is mostly white space alone, which is no text.
+    const char* q = pos_;
+    while (q < end_ && IsSpace(*q)) ++q;
+    if (q + 1 < end_ && *q == '<' && BeginsMarkup(q[1])) {
+      pos_ = q;
+      continue;
+    }
     // Text runs to the next "<" that opens markup.
-    const char* q = pos_ + 1;
+    q = pos_ + 1;
     for (;;) {
       q = static_cast<const char*>(std::memchr(q, '<', end_ - q));
       if (!q) {
@@ -386,6 +406,23 @@ size_t XmlScanner::CountAhead(std::string_view what, size_t limit) const {
   size_t count = 0;
   if (what.empty() || !pos_) return 0;
   const char* p = pos_;
+  // Sixteen places at a step where the first two bytes match; a match found
+  // is not counted again in part.
+  if (what.size() >= 2) {
+    const char* free_from = p;
+    for (; end_ - p >= 17 && count < limit; p += 16) {
+      unsigned candidates = BytesEqual(Load16(p), what[0]) & BytesEqual(Load16(p + 1), what[1]);
+      for (; candidates && count < limit; candidates &= candidates - 1) {
+        const char* at = p + std::countr_zero(candidates);
+        if (at >= free_from && static_cast<size_t>(end_ - at) >= what.size() &&
+            std::memcmp(at, what.data(), what.size()) == 0) {
+          ++count;
+          free_from = at + what.size();
+        }
+      }
+    }
+    p = std::max(p, free_from);
+  }
   while (count < limit && p < end_ &&
          (p = static_cast<const char*>(memmem(p, end_ - p, what.data(), what.size())))) {
     ++count;

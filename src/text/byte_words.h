@@ -1,24 +1,28 @@
-// Tests on eight bytes at once, for the scanners that copy runs of plain text
-// whole and stop only at the bytes they must look at.
+// Tests on sixteen bytes at once (SSE2, always there on x86-64), for the
+// scanners that copy runs of plain text whole and stop only at the bytes they
+// must look at. Each test gives a mask with bit i set for byte i.
 #pragma once
 
-#include <bit>
+#include <emmintrin.h>
+
 #include <cstdint>
 
 namespace parlume {
 
-static_assert(std::endian::native == std::endian::little, "eight-byte steps read the first byte lowest");
+inline __m128i Load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store16(char* out, __m128i bytes) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes); }
 
-constexpr uint64_t kOnes = 0x0101010101010101u;
-constexpr uint64_t kHighBits = 0x8080808080808080u;
-
-// Some byte of w is below n (n at most 128).
-constexpr uint64_t AnyBelow(uint64_t w, uint8_t n) { return (w - kOnes * n) & ~w & kHighBits; }
-
-// The high bit of each byte of w that equals b, and of no other.
-constexpr uint64_t BytesEqual(uint64_t w, uint8_t b) {
-  uint64_t x = w ^ (kOnes * b);
-  return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
+inline unsigned BytesEqual(__m128i bytes, char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
 }
+
+// Bytes from 0 to n, unsigned.
+inline unsigned BytesUpTo(__m128i bytes, uint8_t n) {
+  __m128i limit = _mm_set1_epi8(static_cast<char>(n));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, limit), bytes)));
+}
+
+// Bytes from 0x80 up: the bytes of UTF-8 sequences.
+inline unsigned BytesHigh(__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
 
 }  // namespace parlume

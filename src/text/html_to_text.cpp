@@ -7,6 +7,7 @@
 #include "text/html_to_text.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -19,6 +20,7 @@ namespace parlume {
 namespace {
 
 constexpr size_t kTagLimit = 255;
+constexpr size_t kKeptBuffer = 1 << 20;
 constexpr std::string_view kLineBreak = "\r\n";
 
 struct EntityRow {
@@ -116,14 +118,14 @@ constexpr std::array<bool, 256> kSpecial = [] {
   return table;
 }();
 
-// Eight bytes at a time: false only when none of them is special. A control
-// character other than line feed and carriage return may answer true; the
+// Sixteen bytes at a time: the mask of those that may be special. A control
+// character other than line feed and carriage return may be in it too; the
 // caller then steps over it one byte at a time.
-bool MaySpecial(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
+unsigned MaySpecial(const char* p) {
+  __m128i bytes = Load16(p);
   // "<" and ">" differ only in bit 1: one comparison finds both.
-  return (AnyBelow(w, '\r' + 1) | BytesEqual(w, '&') | BytesEqual(w | 0x0202020202020202u, '>')) != 0;
+  return BytesUpTo(bytes, '\r') | BytesEqual(bytes, '&') |
+         BytesEqual(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), '>');
 }
 
 struct State {
@@ -161,7 +163,12 @@ void CloseTag(State& s) {
 }  // namespace
 
 std::string HtmlToText(std::string_view text) {
-  State s;
+  // The text is built in a buffer kept from call to call, so a feed's many
+  // descriptions do not each allocate room for their source.
+  thread_local State s;
+  s.out.clear();
+  s.tag_length = 0;
+  s.in_tag = s.in_script = s.preformatted = false;
   s.out.reserve(text.size());
   const char* p = text.data();
   const char* e = p + text.size();
@@ -169,7 +176,13 @@ std::string HtmlToText(std::string_view text) {
     if (!s.in_tag && !s.in_script) {
       const char* run = p;
       for (;;) {
-        while (e - p >= 8 && !MaySpecial(p)) p += 8;
+        while (e - p >= 16) {
+          if (unsigned special = MaySpecial(p)) {
+            p += std::countr_zero(special);
+            break;
+          }
+          p += 16;
+        }
         if (p >= e || kSpecial[static_cast<uint8_t>(*p)]) break;
         ++p;
       }
@@ -211,7 +224,10 @@ std::string HtmlToText(std::string_view text) {
   }
   // A copy of exactly the text's size: descriptions heavy with markup would
   // otherwise keep their source's size in the channel.
-  return s.out;
+  std::string result(s.out);
+  // A buffer grown by one very long description is not kept.
+  if (s.out.capacity() > kKeptBuffer) std::string().swap(s.out);
+  return result;
 }
 
 }  // namespace parlume

@@ -70,6 +70,25 @@ TEST_F(FeedToolTest, FeedOfAnHtmlPageIsNone) {
   EXPECT_EQ(Output("'" + tool_ + "' feed page.html"), "kind: none\n");
 }
 
+TEST_F(FeedToolTest, CountGivesKindItemsAndFaultLinesOnly) {
+  struct Case {
+    const char* document;
+    const char* expected;
+  } cases[] = {
+    {"<rss><channel><foo>x</foo><bar>y</bar><item><title>Um</title></item><item><title>Dois</title>"
+     "</item></channel></rss>",
+     "kind: rss\nitems: 2\nfaults: 2\n"},
+    {"<feed><entry><title>Um</title></entry></feed>", "kind: atom\nitems: 1\nfaults: 0\n"},
+    {"<html><body>Erro</body></html>", "kind: none\nitems: 0\nfaults: 0\n"},
+  };
+  for (const Case& c : cases) {
+    std::FILE* file = std::fopen((dir_ + "/feed.xml").c_str(), "wb");
+    std::fputs(c.document, file);
+    std::fclose(file);
+    EXPECT_EQ(Output("'" + tool_ + "' feed --count feed.xml"), c.expected) << c.document;
+  }
+}
+
 TEST_F(FeedToolTest, HtmlReadsUtf8OrWindows1252) {
   EXPECT_EQ(Output("printf '<p>Ol\\303\\241 &amp; at\\303\\251</p>' | '" + tool_ + "' html"),
             "\n\nOlá & até");

@@ -68,16 +68,16 @@ TEST(XmlScannerTest, PartsOfADocument) {
 }
 
 // Texts of every mix of words, blanks, other white space, references and
-// accented letters, at every length around the eight-byte steps the scanner
+// accented letters, at every length around the sixteen-byte steps the scanner
 // copies in, against a plain reading of the rules.
 TEST(XmlScannerTest, NormalisationOfManyTexts) {
-  const std::string pieces[] = {"a", "bcdefgh", " ", " ", "  ", "\t", "\n", "\r\n", "&amp;", "\xC3\xA9", "x"};
-  const std::string delivered[] = {"a", "bcdefgh", " ", " ", "  ", "\t", "\n", "\r\n", "&", "\xE9", "x"};
+  const std::string pieces[] = {"a", "bcdefgh", " ", " ", "  ", "\t", "\n", "\r\n", "&amp;", "\xC3\xA9", "x", "\x01"};
+  const std::string delivered[] = {"a", "bcdefgh", " ", " ", "  ", "\t", "\n", "\r\n", "&", "\xE9", "x", "\x01"};
   uint32_t seed = 12345;
   auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 6000; ++round) {
     std::string source, plain;
-    int count = next() % 12;
+    int count = next() % 40;
     for (int i = 0; i < count; ++i) {
       size_t k = next() % std::size(pieces);
       source += pieces[k];
@@ -194,6 +194,30 @@ TEST(XmlScannerTest, CountAheadCountsFromTheCurrentPartUpToItsLimit) {
   EXPECT_EQ(scanner.CountAhead("</i", 10), 3u);
   EXPECT_EQ(scanner.CountAhead("</i", 2), 2u);
   EXPECT_EQ(scanner.CountAhead("</x", 10), 0u);
+}
+
+TEST(XmlScannerTest, CountAheadInALongTextMatchesAPlainCount) {
+  // Matches at every place of the sixteen-byte steps, some cut at the end.
+  std::string document = "<a>";
+  uint32_t seed = 7;
+  auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  while (document.size() < 2000) {
+    document.append(next() % 20, 'x');
+    document += next() % 3 ? "</item" : "</";
+  }
+  document += "</ite";
+  // Matches are counted without overlap, as a search that steps past each one.
+  auto plain_count = [&](const std::string& what) {
+    size_t count = 0;
+    for (size_t at = 0; (at = document.find(what, at)) != std::string::npos; at += what.size()) ++count;
+    return count;
+  };
+  XmlScanner scanner;
+  scanner.Load(document);
+  for (const std::string what : {"</item", "xx", "x</"}) {
+    EXPECT_EQ(scanner.CountAhead(what, 100000), plain_count(what)) << what;
+  }
+  EXPECT_EQ(scanner.CountAhead("</item", 5), 5u);
 }
 
 TEST(XmlScannerTest, TheEndLeavesTheLastPartCurrent) {

@@ -72,6 +72,25 @@ TEST(HtmlToTextTest, References) {
   });
 }
 
+// Plain runs are skipped many bytes at a step: a special character is found
+// wherever it falls in a longer text, including a control character beside it.
+TEST(HtmlToTextTest, SpecialCharactersAtEveryPlace) {
+  const struct {
+    std::string special;
+    std::string becomes;
+  } cases[] = {
+    {"<br>", "\r\n"}, {"&amp;", "&"}, {"\n", " "}, {"\r", ""}, {">", ">"}, {"\x01&lt;", "\x01<"},
+  };
+  for (const auto& c : cases) {
+    for (size_t before = 0; before < 40; ++before) {
+      std::string plain(before, 'a');
+      EXPECT_EQ(HtmlToText(plain + c.special + "bcdefghijklmnopqrstuvwxyz"),
+                plain + c.becomes + "bcdefghijklmnopqrstuvwxyz")
+          << before << " " << c.becomes;
+    }
+  }
+}
+
 TEST(HtmlToTextTest, TextWithoutMarkupIsUnchanged) {
   std::string text = "Chuva forte deixa bairros sem energia em S\xE3o Jos\xE9; previs\xE3o: mais chuva.";
   EXPECT_EQ(HtmlToText(text), text);
