@@ -94,10 +94,13 @@ class InstalledTree {
                           "KORALE_SCREEN=" + (run / "screen").string(), "KORALE_TRACE=" + (run / "trace").string()});
     EXPECT_EQ(out.code, 0) << out.text;
     std::vector<std::string> screen = ReadLines((run / "screen").string());
-    ASSERT_GE(screen.size(), 6u);
+    ASSERT_GE(screen.size(), 7u);
     EXPECT_EQ(screen[0], "Parlume - versão 1.1");
-    EXPECT_EQ(screen[3], "Qual sua opção?");
-    EXPECT_EQ(screen[5], "Fim do processamento.");
+    // The first start copies the installed starter index.
+    EXPECT_EQ(screen[2], "Criei seu índice de canais com uma seleção inicial de notícias.");
+    EXPECT_EQ(screen[4], "Qual sua opção?");
+    EXPECT_EQ(screen[6], "Fim do processamento.");
+    EXPECT_TRUE(fs::exists(run / "config/korale/parlume.ini"));
     // The recordings play only when the installed data was found.
     std::vector<std::string> trace = ReadLines((run / "trace").string());
     auto plinic = std::find(trace.begin(), trace.end(), "play PLINIC");

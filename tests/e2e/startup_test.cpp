@@ -42,10 +42,13 @@ TEST_F(ProgramTest, GreetsAndEndsOnEscapeWithDefaults) {
   ASSERT_EQ(screen.size(), 25u);
   EXPECT_EQ(screen[0], "Parlume - versão 1.1");
   EXPECT_EQ(screen[1], "");
-  EXPECT_EQ(screen[2], "");
-  EXPECT_EQ(screen[3], "Qual sua opção?");
-  EXPECT_EQ(screen[4], "") << "two line ends follow the last prompt";
-  EXPECT_EQ(screen[5], "Fim do processamento.");
+  // A first start makes the index from the starter one and says so once.
+  EXPECT_EQ(screen[2], "Criei seu índice de canais com uma seleção inicial de notícias.");
+  EXPECT_EQ(screen[3], "");
+  EXPECT_EQ(screen[4], "Qual sua opção?");
+  EXPECT_EQ(screen[5], "") << "two line ends follow the last prompt";
+  EXPECT_EQ(screen[6], "Fim do processamento.");
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/config/korale/parlume.ini"));
   std::vector<std::string> trace = Trace();
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.front(), "title Parlume") << "the title is set before anything is said";

@@ -38,7 +38,9 @@ TEST(NumericReferenceTest, Values) {
     const char* end = nullptr;
     int character = parlume::NumericReference(text.data(), text.data() + text.size(), end);
     EXPECT_EQ(character, c.character) << c.text;
-    if (c.character >= 0) EXPECT_EQ(end - text.data(), static_cast<ptrdiff_t>(c.length)) << c.text;
+    if (c.character >= 0) {
+      EXPECT_EQ(end - text.data(), static_cast<ptrdiff_t>(c.length)) << c.text;
+    }
   }
 }
 
