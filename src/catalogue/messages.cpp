@@ -92,6 +92,8 @@ constexpr Entry kCatalogue[] = {
   {"PLRSSINV", "Desculpe, mas isso não é um arquivo Rss válido."},
   {"PLXMLERR", "Este RSS não é totalmente compatível com este programa.  Aceito? "},
   {"PLCARCAN", "Carregamento cancelado."},
+  {"PLRSSACH", "Este endereço é uma página, mas ela anuncia um RSS. Vou carregá-lo."},
+  {"PLGRVRSS", "Deseja gravar no índice o endereço do RSS anunciado pela página?"},
   {"PLCERTIF", "O certificado de segurança do site não é válido."},
 };
 

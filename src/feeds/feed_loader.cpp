@@ -5,6 +5,10 @@
 // The user is never left in silence while a feed loads: ESC ends the request
 // at once, and a load that takes longer than a second ticks softly every
 // second until it ends.
+//
+// A channel whose address is the site's page rather than its feed is common
+// (the user copied what the browser showed): when the page announces a feed,
+// the user hears so and that feed is loaded in its place.
 #include "feeds/feed_loader.h"
 
 #include <chrono>
@@ -14,6 +18,7 @@
 #include "console/key_queue.h"
 #include "console/keyboard.h"
 #include "console/speech.h"
+#include "feeds/feed_discovery.h"
 #include "feeds/feed_parse.h"
 #include "net/http_client.h"
 #include "platform/platform.h"
@@ -76,9 +81,16 @@ HttpResult Fetch(const std::string& address) {
   return response;
 }
 
-}  // namespace
+// A page, not a feed: only then is the body kept for a look at its links.
+bool LooksLikePage(std::string_view body) {
+  std::string head(body.substr(0, 4096));
+  for (char& c : head) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return head.find("<html") != std::string::npos || head.find("<!doctype html") != std::string::npos;
+}
 
-bool LoadFeed(const std::string& address, TRss& channel) {
+bool Load(const std::string& address, TRss& channel, bool discover, std::string* announced) {
   HttpResult response = Fetch(address);
   if (response.failure == HttpFailure::Cancelled) {
     korale::CurrentView().wait_input(0);
@@ -87,10 +99,19 @@ bool LoadFeed(const std::string& address, TRss& channel) {
     return false;
   }
   if (response.status == 200) {
+    std::string page = discover && LooksLikePage(response.body) ? response.body : std::string();
     FeedParseResult parsed = ParseFeedBody(std::move(response.body), channel, address);
     if (parsed.kind == FeedKind::None) {
-      SpeakMessage("PLRSSINV", 1);
-      return false;
+      std::vector<std::string> feeds = AnnouncedFeeds(page, address);
+      if (feeds.empty()) {
+        SpeakMessage("PLRSSINV", 1);
+        return false;
+      }
+      SpeakMessage("PLRSSACH", 1);
+      korale::WriteLine(feeds.front());
+      if (!Load(feeds.front(), channel, false, nullptr)) return false;
+      if (announced) *announced = feeds.front();
+      return true;
     }
     if (parsed.clean) return true;
     // Keys typed while the feed loaded may still sit in the view, which hands
@@ -112,6 +133,13 @@ bool LoadFeed(const std::string& address, TRss& channel) {
   else if (response.status == -1) SpeakMessage("PLINTCAI", 1);
   else if (response.status >= 400) SpeakMessage("PLSITEFO", 1);
   return false;
+}
+
+}  // namespace
+
+bool LoadFeed(const std::string& address, TRss& channel, std::string* announced) {
+  if (announced) announced->clear();
+  return Load(address, channel, true, announced);
 }
 
 }  // namespace parlume

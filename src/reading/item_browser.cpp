@@ -21,6 +21,17 @@ namespace parlume {
 
 namespace {
 
+// The channel's address led to a page that announced its feed: the user may
+// keep the feed's address, so the page is not fetched first next time.
+void OfferAnnouncedFeed(const std::string& category, const std::string& channel, const std::string& feed) {
+  korale::WriteLine();
+  SpeakMessage("PLGRVRSS", 0);
+  korale::KeyPress answer = korale::GetKey();
+  korale::WriteLine();
+  if (answer.character != 'S' && answer.character != 's') return;
+  if (ReportIndexChange(WriteChannel(category, channel, feed))) SpeakMessage("PLOK", 1);
+}
+
 constexpr uint8_t kEscape = 27;
 constexpr uint8_t kF1 = 59, kF9 = 67;
 
@@ -65,9 +76,11 @@ void BrowseCategory(const std::string& category) {
   TRss channel;
   std::string name, address;
   while (ChooseChannel(category, name, address)) {
-    if (LoadFeed(address, channel)) {
+    std::string announced;
+    if (LoadFeed(address, channel, &announced)) {
       BrowseItems(channel, category, name);
       ClearItems(channel);
+      if (!announced.empty()) OfferAnnouncedFeed(category, name, announced);
     }
   }
   SpeakMessage("PLCATTRM", 1);

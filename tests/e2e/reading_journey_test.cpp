@@ -37,7 +37,7 @@ int ClosedPort() {
 }
 
 // The channels of the test category, in the index's order.
-enum Channel { Noticias = 1, Simples, Vazio, Defeito, Pagina, Sumiu, Mudou, Desligado, Expirado, Parado };
+enum Channel { Noticias = 1, Simples, Vazio, Defeito, Pagina, Sumiu, Mudou, Desligado, Expirado, Parado, Site };
 
 // Keys from the main menu to the loaded channel: option N, the only category,
 // then the channel's entry in the channel menu.
@@ -87,6 +87,7 @@ class ReadingJourney : public ::testing::Test {
       {"Desligado", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/desligado.xml"},
       {"Expirado", "https://localhost:" + std::to_string(expired_.Port()) + "/noticias.xml"},
       {"Parado", silent_.Address("/parado.xml")},
+      {"Site", server_.Address("/site/index.html")},
     };
     for (const auto& [name, address] : channels) index += std::string(name) + "=" + address + "\n";
     WriteFileTo(dir_ + "/config/korale/parlume.ini", index);
@@ -137,6 +138,11 @@ class ReadingJourney : public ::testing::Test {
       {"/defeito.xml", "HTTP/1.0 200 OK\r\n\r\n" + Fixture("defeito.xml")},
       {"/pagina.html", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + Fixture("pagina.html")},
       {"/mudou.xml", "HTTP/1.0 301 Moved Permanently\r\nLocation: /noticias.xml\r\n\r\n"},
+      // A site's page that announces its feeds, the first one relative.
+      {"/site/index.html",
+       "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<!DOCTYPE html><html><head><title>Serra</title>"
+       "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"Not\xC3\xAD" "cias\" href=\"../noticias.xml\">"
+       "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"/simples.xml\"></head><body>Serra</body></html>"},
     };
     return [](net_testing::Peer& peer) {
       size_t start = peer.request.find(' ') + 1;
@@ -330,6 +336,48 @@ TEST_F(ReadingJourney, FailingChannelsAreSpokenAndLeadBackToTheChannelMenu) {
     EXPECT_TRUE(HeardInOrder(trace, {"play PLESCCAN", "play PLESCCAN", "play PLCATTRM"}));
     EXPECT_EQ(Count(trace, "play PLFOLSIT"), 0);
     for (const std::string& line : c.not_heard) EXPECT_EQ(Count(trace, line), 0) << line;
+  }
+}
+
+TEST_F(ReadingJourney, APageThatAnnouncesItsFeedLoadsTheFeedAndOffersToKeepItsAddress) {
+  const std::string index = ReadText(dir_ + "/config/korale/parlume.ini");
+  const std::string page = server_.Address("/site/index.html");
+  const std::string feed = server_.Address("/noticias.xml");
+  struct Case {
+    const char* answer;
+    std::string stored;
+  } cases[] = {{"n", page}, {"s", feed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    WriteFileTo(dir_ + "/config/korale/parlume.ini", index);
+    EXPECT_EQ(Run(Open(Site) + "<ESC>" + c.answer + "<ESC><ESC>"), 0);
+    std::vector<std::string> trace = Trace();
+    EXPECT_TRUE(HeardInOrder(trace, {"play PLRSSACH", "play PLFOLSIT", "say Chuva forte em Petrópolis",
+                                     "play PLFOLTRM", "play PLGRVRSS", "play PLESCCAN"}));
+    EXPECT_EQ(Count(trace, "play PLRSSINV"), 0);
+    EXPECT_EQ(Count(trace, "play PLOK"), std::string(c.answer) == "s" ? 1 : 0);
+    std::string now = ReadText(dir_ + "/config/korale/parlume.ini");
+    EXPECT_NE(now.find("Site=" + c.stored + "\n"), std::string::npos) << now;
+  }
+}
+
+TEST_F(ReadingJourney, DiscoverPrintsTheFeedsAPageAnnounces) {
+  struct Case {
+    std::string page;
+    int code;
+    std::string printed;
+  } cases[] = {
+      {"/site/index.html", 0, server_.Address("/noticias.xml") + "\n" + server_.Address("/simples.xml") + "\n"},
+      {"/pagina.html", 1, ""},
+      {"/sumiu.xml", 1, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testing_support::RunProgram({"/bin/sh", "-c", "\"$0\" discover \"$1\" > \"$2\" 2>/dev/null",
+                                           std::string(BIN_DIR) + "/parlume-tool", server_.Address(c.page),
+                                           dir_ + "/found"}),
+              c.code)
+        << c.page;
+    EXPECT_EQ(ReadText(dir_ + "/found"), c.printed) << c.page;
   }
 }
 
