@@ -97,4 +97,26 @@ TEST_F(IndexProgramTest, OpmlExportImportsBackIntoAnEmptyIndex) {
   EXPECT_EQ(Index(), index);
 }
 
+TEST_F(IndexProgramTest, AnOpmlOfFiveThousandFeedsArrivesWhole) {
+  std::string opml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><opml version=\"2.0\"><body>\n";
+  for (int folder = 0; folder < 50; ++folder) {
+    opml += "<outline text=\"Pasta " + std::to_string(folder) + "\">\n";
+    for (int feed = 0; feed < 100; ++feed) {
+      std::string n = std::to_string(folder * 100 + feed);
+      opml += "<outline type=\"rss\" text=\"Canal " + n + "\" xmlUrl=\"http://feeds.example/" + n + ".xml\"/>\n";
+    }
+    opml += "</outline>\n";
+  }
+  opml += "</body></opml>\n";
+  WriteIndex("");
+  WriteStartFile("grande.opml", opml);
+  EXPECT_EQ(Run("agrande.opml<ENTER>n"), 0);
+  std::string index = Index();
+  size_t channels = 0;
+  for (size_t at = 0; (at = index.find("=http://feeds.example/", at)) != std::string::npos; ++at) ++channels;
+  EXPECT_EQ(channels, 5000u);
+  EXPECT_NE(index.find("[Pasta 49]\nCanal 4900=http://feeds.example/4900.xml\n"), std::string::npos);
+  EXPECT_EQ(MissingInOrder({"play PLMODIFA", "play PLOK"}), "");
+}
+
 }  // namespace

@@ -175,7 +175,8 @@ TEST_F(PackageTest, ManualPagesAreWellFormedPortuguese) {
   const Case cases[] = {
       {"parlume.1.gz", {"NOME", "TECLAS", "ARQUIVOS", "AMBIENTE", "KORALE_VIEW", "KORALE_ROOT", "NAVEGADOR",
                         "share/korale", "Qual sua opção?"}},
-      {"parlume-tool.1.gz", {"NOME", "COMANDOS", "feed ARQUIVO", "get ENDEREÇO", "url ENDEREÇO", "setting SEÇÃO",
+      {"parlume-tool.1.gz", {"NOME", "COMANDOS", "feed [--count] ARQUIVO", "get ENDEREÇO", "url ENDEREÇO", "discover ENDEREÇO",
+                             "opml export", "setting SEÇÃO",
                              "phonemes TEXTO", "words N", "say TEXTO"}},
   };
   for (const Case& c : cases) {

@@ -295,6 +295,10 @@ void NetTest::SetUp() {
   limits.body_idle_ms = 1000;
   limits.body_max_bytes = 1 << 20;
   limits.redirect_pause_ms = 10;
+  // Every request of a test ends by this bound: a server that sends without
+  // end then fails the test (status -1) instead of hanging it when a limit
+  // on what is read has gone missing.
+  limits.request_ms = 10000;
   parlume::SetHttpLimits(limits);
 }
 
