@@ -7,27 +7,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace parlume {
 
 namespace {
-
-void PutUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The declaration's encoding value, when there is one, becomes "UTF-8".
 void DeclareUtf8(std::string& text) {
@@ -82,7 +66,7 @@ std::string DecodeUtf16Document(std::string body) {
       }
     }
     if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
-    PutUtf8(text, c);
+    korale::AppendUtf8(text, c);
   }
   DeclareUtf8(text);
   return text;

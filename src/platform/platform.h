@@ -233,6 +233,8 @@ std::string Utf8ToCp1252(std::string_view text, char missing = '?');
 char32_t Cp1252ToUnicode(uint8_t byte);
 // The Windows-1252 byte of a code point, or -1.
 int UnicodeToCp1252(char32_t code_point);
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t code_point);
 // Capitals as the profile functions compare names: a-z and the accented
 // letters 224..254 but 247.
 std::string FoldCase(std::string_view text);

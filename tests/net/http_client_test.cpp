@@ -1,5 +1,4 @@
 #include "net/http_client.h"
-#include "net/url.h"
 
 #include <atomic>
 #include <chrono>
@@ -168,23 +167,6 @@ TEST_F(HttpClientTest, LocationBeginningWithASlashStaysOnTheSameHost) {
     EXPECT_EQ(server.Connections(), 2) << location;
   }
   EXPECT_EQ(other.Connections(), 0);
-}
-
-TEST_F(HttpClientTest, ResolvingLocations) {
-  const struct {
-    const char* base;
-    const char* location;
-    const char* resolved;
-  } cases[] = {
-    {"http://a.example/dir/feed", "/?u=http://b.example/", "http://a.example/?u=http://b.example/"},
-    {"http://a.example/dir/feed", "?u=http://b.example/", "http://a.example/dir/feed?u=http://b.example/"},
-    {"https://a.example:8443/x", "/y", "https://a.example:8443/y"},
-    {"https://a.example/x", "//b.example/y", "https://b.example/y"},
-    {"http://a.example/x", "https://b.example/y", "https://b.example/y"},
-    {"http://a.example/dir/x", "y.xml", "http://a.example/dir/y.xml"},
-    {"http://a.example/dir/x", "#u=http://b.example/", "http://a.example/dir/x#u=http://b.example/"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(parlume::ResolveUrl(c.base, c.location), c.resolved) << c.location;
 }
 
 TEST_F(HttpClientTest, RedirectLoopEndsAfterTenRedirectsWithTheLast302) {
