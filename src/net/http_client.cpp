@@ -88,15 +88,31 @@ std::string RequestText(const UrlParts& url) {
          "\r\n";
 }
 
-// Large bodies ask for huge pages: a 10 MB body then costs a handful of page
-// faults instead of thousands. Only a hint; the kernel may decline.
+// Large bodies ask for huge pages, and each stretch of one is mapped in one
+// call before it is filled: a page fault apiece costs far more, above all in
+// virtual machines. Only hints; the kernel may decline either.
+constexpr size_t kLargeBody = 2 << 20;
+
+uintptr_t PageDown(uintptr_t address) {
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  return address & ~(page - 1);
+}
+
 void AdviseLargePages(std::string& body) {
-  constexpr size_t kLarge = 2 << 20;
-  if (body.capacity() < kLarge) return;
-  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  uintptr_t start = (reinterpret_cast<uintptr_t>(body.data()) + page - 1) & ~(page - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(body.data()) + body.capacity()) & ~(page - 1);
+  if (body.capacity() < kLargeBody) return;
+  uintptr_t base = reinterpret_cast<uintptr_t>(body.data());
+  uintptr_t start = PageDown(base + sysconf(_SC_PAGESIZE) - 1);
+  uintptr_t end = PageDown(base + body.capacity());
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+// Maps body bytes [from, to) of the room the body has taken.
+void MapStretch(std::string& body, size_t from, size_t to) {
+  if (body.capacity() < kLargeBody) return;
+  uintptr_t base = reinterpret_cast<uintptr_t>(body.data());
+  uintptr_t start = PageDown(base + from);
+  uintptr_t end = PageDown(base + std::min(to, body.capacity()));
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
 // Receives go straight into the body's own storage: no copy through the
@@ -121,7 +137,10 @@ void ReadBody(SocketReader* reader, int expected, std::string& body) {
     // Only the stretch about to be received is filled, so an announced
     // length that never comes costs no memory.
     size_t size = std::min(room - have, kBodyRead);
-    if (body.size() < have + size) body.resize(have + size);
+    if (body.size() < have + size) {
+      MapStretch(body, body.size(), have + size);
+      body.resize(have + size);
+    }
     int n = NetReceiveWithin(reader->socket, body.data() + have, static_cast<int>(size),
                              NetClock::now() + std::chrono::milliseconds(limits.body_idle_ms));
     if (n <= 0) break;
