@@ -1,7 +1,8 @@
 // The TLS layer: one OpenSSL client context for the whole program, at most one
 // session at a time (the HTTP client makes one request at a time), a cache of
-// resumable sessions per host and port, and the dispatch that reads and writes the session's connection through OpenSSL and
-// every other connection through the plain socket calls.
+// resumable sessions per host and port, and the dispatch that reads and
+// writes the session's connection through OpenSSL and every other connection
+// through the plain socket calls.
 //
 // The server's chain is verified against the trusted authorities: the system
 // store, or the PEM file or directory named by KORALE/CERTIFICADOS. The host
@@ -177,7 +178,8 @@ bool TlsConnect(int handle, const std::string& host, uint16_t port) {
   }
   sessionPlace = Place(host, port);
   auto offered = resumable.find(sessionPlace);
-  bool offering = name_set && offered != resumable.end() && SSL_set_session(session.get(), offered->second.get()) == 1;
+  bool offering =
+      name_set && offered != resumable.end() && SSL_set_session(session.get(), offered->second.get()) == 1;
   int result = -1;
   tlsSocket = handle;
   while (name_set) {
