@@ -1,6 +1,7 @@
 // HTTP fetches side by side with curl, same server, same body, same run:
 //   - in-process: HttpGet against libcurl with one reused easy handle, a
-//     10 MB body over HTTP and over HTTPS (both trust the same certificate);
+//     10 MB body over HTTP and over HTTPS (both trust the same certificate,
+//     and both resume the server's TLS session after the warm-up fetch);
 //   - whole process: `parlume-tool get` against `curl`, each writing the
 //     10 MB body to /dev/null, as a user would run them;
 //   - first byte: the same two processes against a server that answers a

@@ -1,8 +1,10 @@
 // parlume-tool commands of the network subsystem: `get` fetches an address as
 // feed loading does, `url` shows how an address is split, `discover` lists the
 // feeds a web page announces.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +17,25 @@
 
 namespace {
 
+// Where the run of plain ASCII from `at` ends, eight bytes at a time.
+size_t AsciiRunEnd(const std::string& text, size_t at) {
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  while (at + 8 <= text.size()) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if (word & kHighBits) break;
+    at += 8;
+  }
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 128) ++at;
+  return at;
+}
+
 // The body in UTF-8: runs of plain ASCII go out as they are, and only the
 // bytes above 127 pass through the conversion.
 void WriteUtf8(const std::string& cp1252) {
   size_t start = 0;
   while (start < cp1252.size()) {
-    size_t end = start;
-    while (end < cp1252.size() && static_cast<unsigned char>(cp1252[end]) < 128) ++end;
+    size_t end = AsciiRunEnd(cp1252, start);
     std::fwrite(cp1252.data() + start, 1, end - start, stdout);
     size_t high = end;
     while (high < cp1252.size() && static_cast<unsigned char>(cp1252[high]) >= 128) ++high;

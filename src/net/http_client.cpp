@@ -1,8 +1,8 @@
 // The HTTP client: the program's only way of reading from the network. One
 // GET request per connection with a fixed set of headers, the status line and
 // the headers read line by line with time limits, redirects followed after a
-// pause, and the body read in large receives until the announced length or
-// the end of the data. Nothing is decoded: a compressed body comes back
+// pause, and the body received straight into its own storage until the
+// announced length or the end of the data. Nothing is decoded: a compressed body comes back
 // compressed.
 //
 // A request is bounded on every side: at most 10 redirects in a row, a head
@@ -11,8 +11,12 @@
 // (feed loading's ESC and waiting tick) runs throughout.
 #include "net/http_client.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string_view>
 
 #include "net/tls.h"
@@ -26,6 +30,8 @@ constexpr int kMaxRedirects = 10;
 constexpr size_t kHeadLimit = 256 * 1024;
 constexpr int kUnknownLength = 999999999;
 constexpr size_t kHeaderValueRoom = 999;
+// The most one receive of the body asks for.
+constexpr size_t kBodyRead = 1 << 20;
 
 HttpLimits limits;
 
@@ -82,19 +88,65 @@ std::string RequestText(const UrlParts& url) {
          "\r\n";
 }
 
+// Large bodies ask for huge pages, and each stretch of one is mapped in one
+// call before it is filled: a page fault apiece costs far more, above all in
+// virtual machines. Only hints; the kernel may decline either.
+constexpr size_t kLargeBody = 2 << 20;
+
+uintptr_t PageDown(uintptr_t address) {
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  return address & ~(page - 1);
+}
+
+void AdviseLargePages(std::string& body) {
+  if (body.capacity() < kLargeBody) return;
+  uintptr_t base = reinterpret_cast<uintptr_t>(body.data());
+  uintptr_t start = PageDown(base + sysconf(_SC_PAGESIZE) - 1);
+  uintptr_t end = PageDown(base + body.capacity());
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+// Maps body bytes [from, to) of the room the body has taken.
+void MapStretch(std::string& body, size_t from, size_t to) {
+  if (body.capacity() < kLargeBody) return;
+  uintptr_t base = reinterpret_cast<uintptr_t>(body.data());
+  uintptr_t start = PageDown(base + from);
+  uintptr_t end = PageDown(base + std::min(to, body.capacity()));
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+}
+
+// Receives go straight into the body's own storage: no copy through the
+// reader's buffer. An announced length is room taken once, so the body is
+// never moved; without one, the room doubles as the body grows.
 void ReadBody(SocketReader* reader, int expected, std::string& body) {
   if (expected <= 0) return;
   const size_t wanted = std::min(static_cast<size_t>(expected), limits.body_max_bytes);
-  // An announced length is room taken once, so the body is never moved; the
-  // pages are touched only as bytes arrive.
-  if (expected != kUnknownLength) body.reserve(wanted);
-  for (;;) {
-    size_t run = std::min(static_cast<size_t>(reader->length - reader->position), wanted - body.size());
-    body.append(reinterpret_cast<const char*>(reader->buffer + reader->position), run);
-    reader->position += static_cast<int>(run);
-    if (body.size() >= wanted) return;
-    if (!ReaderFillWithin(reader, NetClock::now() + std::chrono::milliseconds(limits.body_idle_ms))) return;
+  size_t buffered = reader->position < reader->length ? static_cast<size_t>(reader->length - reader->position) : 0;
+  size_t have = std::min(buffered, wanted);
+  size_t room = expected != kUnknownLength ? wanted : std::min(wanted, std::max<size_t>(have, kBodyRead));
+  body.reserve(room);
+  AdviseLargePages(body);
+  body.assign(reinterpret_cast<const char*>(reader->buffer + reader->position), have);
+  reader->position += static_cast<int>(have);
+  while (have < wanted) {
+    if (have == room) room = std::min(wanted, room * 2);
+    if (body.capacity() < room) {
+      body.reserve(room);
+      AdviseLargePages(body);
+    }
+    // Only the stretch about to be received is filled, so an announced
+    // length that never comes costs no memory.
+    size_t size = std::min(room - have, kBodyRead);
+    if (body.size() < have + size) {
+      MapStretch(body, body.size(), have + size);
+      body.resize(have + size);
+    }
+    int n = NetReceiveWithin(reader->socket, body.data() + have, static_cast<int>(size),
+                             NetClock::now() + std::chrono::milliseconds(limits.body_idle_ms));
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
   }
+  body.resize(have);
 }
 
 HttpResult Failed(HttpFailure failure, std::string reason) {

@@ -1,7 +1,8 @@
 // The TLS layer: one OpenSSL client context for the whole program, at most one
-// session at a time (the HTTP client makes one request at a time), and the
-// dispatch that reads and writes the session's connection through OpenSSL and
-// every other connection through the plain socket calls.
+// session at a time (the HTTP client makes one request at a time), a cache of
+// resumable sessions per host and port, and the dispatch that reads and
+// writes the session's connection through OpenSSL and every other connection
+// through the plain socket calls.
 //
 // The server's chain is verified against the trusted authorities: the system
 // store, or the PEM file or directory named by KORALE/CERTIFICADOS. The host
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -40,6 +42,10 @@ struct ContextFree {
 struct SessionFree {
   void operator()(SSL* session) const { SSL_free(session); }
 };
+struct ResumableFree {
+  void operator()(SSL_SESSION* resumable) const { SSL_SESSION_free(resumable); }
+};
+using Resumable = std::unique_ptr<SSL_SESSION, ResumableFree>;
 
 bool initialised = false;
 std::unique_ptr<SSL_CTX, ContextFree> context;
@@ -47,6 +53,18 @@ std::unique_ptr<SSL, SessionFree> session;
 int tlsSocket = 0;
 bool active = false;
 std::string certificateProblem;
+
+// A later connection to the same host and port resumes the session of the
+// last verified handshake, which saves the key exchange and the chain check.
+// OpenSSL keeps the verified chain and its result with the session, and the
+// key is the exact host name that was checked against the certificate, so a
+// resumed session never stands for a host the certificate did not name. A
+// server that no longer knows the session answers with a full handshake,
+// verified as ever.
+constexpr size_t kResumableLimit = 64;
+std::map<std::string, Resumable> resumable;
+std::string sessionPlace;  // host:port of the handshake under way
+bool lastResumed = false;
 
 // OpenSSL writes to the socket with plain write(), which raises SIGPIPE when
 // the server has gone away: hold the signal back during the call and swallow
@@ -108,6 +126,19 @@ bool AwaitWanted(int error, NetClock::time_point until) {
   return AwaitSocket(tlsSocket, error == SSL_ERROR_WANT_WRITE, until) == WaitEnd::Ready;
 }
 
+std::string Place(const std::string& host, uint16_t port) { return host + ":" + std::to_string(port); }
+
+// Called by OpenSSL for each session the server lets us resume (TLS 1.3 sends
+// them after the handshake); 1 keeps the reference it hands over.
+int KeepResumable(SSL* ssl, SSL_SESSION* offered) {
+  if (sessionPlace.empty() || SSL_get_verify_result(ssl) != X509_V_OK || !SSL_SESSION_is_resumable(offered)) {
+    return 0;
+  }
+  if (resumable.size() >= kResumableLimit && !resumable.count(sessionPlace)) resumable.erase(resumable.begin());
+  resumable[sessionPlace].reset(offered);
+  return 1;
+}
+
 bool TlsInit() {
   if (initialised) return true;
   OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
@@ -116,13 +147,15 @@ bool TlsInit() {
     SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
     // Whole records in few receives: a body arrives in large reads.
     SSL_CTX_set_read_ahead(context.get(), 1);
+    SSL_CTX_set_session_cache_mode(context.get(), SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(context.get(), KeepResumable);
     LoadTrustedAuthorities(context.get());
   }
   initialised = true;
   return true;
 }
 
-bool TlsConnect(int handle, const std::string& host) {
+bool TlsConnect(int handle, const std::string& host, uint16_t port) {
   if (session) TlsClose();
   if (!context) return false;
   ERR_clear_error();
@@ -143,6 +176,10 @@ bool TlsConnect(int handle, const std::string& host) {
     name_set = SSL_set_tlsext_host_name(session.get(), host.c_str()) == 1 &&
                SSL_set1_host(session.get(), host.c_str()) == 1;
   }
+  sessionPlace = Place(host, port);
+  auto offered = resumable.find(sessionPlace);
+  bool offering =
+      name_set && offered != resumable.end() && SSL_set_session(session.get(), offered->second.get()) == 1;
   int result = -1;
   tlsSocket = handle;
   while (name_set) {
@@ -152,9 +189,13 @@ bool TlsConnect(int handle, const std::string& host) {
     }
     if (result > 0 || !AwaitWanted(SSL_get_error(session.get(), result), ReceiveIdleEnd())) break;
   }
+  lastResumed = result > 0 && SSL_session_reused(session.get()) == 1;
+  if (result > 0 && SSL_get_verify_result(session.get()) != X509_V_OK) result = -1;
   if (result <= 0) {
     long verified = SSL_get_verify_result(session.get());
     if (verified != X509_V_OK) certificateProblem = X509_verify_cert_error_string(verified);
+    // A session that led to a failure is not offered again.
+    if (offering) resumable.erase(sessionPlace);
   }
   if (result > 0) {
     tlsSocket = handle;
@@ -163,6 +204,7 @@ bool TlsConnect(int handle, const std::string& host) {
   }
   ERR_clear_error();
   session.reset();
+  sessionPlace.clear();
   tlsSocket = 0;
   active = false;
   return false;
@@ -221,7 +263,7 @@ int OpenSecureConnection(const std::string& host, uint16_t port) {
   TlsInit();
   certificateProblem.clear();
   int handle = OpenConnection(host, port);
-  if (handle > 0 && !TlsConnect(handle, host)) {
+  if (handle > 0 && !TlsConnect(handle, host, port)) {
     close(handle);
     return -1;
   }
@@ -229,6 +271,10 @@ int OpenSecureConnection(const std::string& host, uint16_t port) {
 }
 
 const std::string& TlsCertificateProblem() { return certificateProblem; }
+
+bool TlsResumedSession() { return lastResumed; }
+
+void TlsForgetSessions() { resumable.clear(); }
 
 void TlsClose() {
   if (session) {
@@ -238,6 +284,7 @@ void TlsClose() {
     SSL_shutdown(session.get());
     session.reset();
   }
+  sessionPlace.clear();
   ERR_clear_error();
   tlsSocket = 0;
   active = false;

@@ -16,6 +16,11 @@ int OpenSecureConnection(const std::string& host, uint16_t port);
 // Why the latest handshake refused the server's certificate (untrusted,
 // expired, another name, a weak key ...); empty when it did not.
 const std::string& TlsCertificateProblem();
+// Whether the latest handshake resumed an earlier verified session with the
+// same host and port instead of a full handshake.
+bool TlsResumedSession();
+// Forgets every session kept for resumption.
+void TlsForgetSessions();
 // Ends the session; the socket itself is the caller's.
 void TlsClose();
 // Whether the TLS session runs on this connection.

@@ -76,6 +76,48 @@ TEST_F(HttpClientTest, Responses) {
   }
 }
 
+// Bodies of several receives: each byte in its place whether the length is
+// announced or the room has to grow, over HTTP and HTTPS, cut at the cap.
+TEST_F(HttpClientTest, LargeBodiesArriveWholeAndInOrder) {
+  constexpr size_t kCap = 5 << 20;
+  std::string pattern(kCap + 12345, '\0');
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>('!' + (i * 7 + i / 4099) % 90);
+  const std::string three = pattern.substr(0, (3 << 20) + 17);
+  struct Case {
+    const char* name;
+    bool secure;
+    std::string head;
+    std::string sent;
+    std::string body;
+  };
+  const Case cases[] = {
+    {"announced length", false, "Content-Length: " + std::to_string(three.size()) + "\r\n", three, three},
+    {"no length: the room grows", false, "", three, three},
+    {"no length past the cap", false, "", pattern, pattern.substr(0, kCap)},
+    {"announced past the cap", false, "Content-Length: " + std::to_string(pattern.size()) + "\r\n", pattern,
+     pattern.substr(0, kCap)},
+    {"announced length over TLS", true, "Content-Length: " + std::to_string(three.size()) + "\r\n", three, three},
+    {"no length over TLS", true, "", three, three},
+  };
+  HttpLimits limits = CurrentHttpLimits();
+  limits.body_max_bytes = kCap;
+  limits.body_idle_ms = 5000;
+  SetHttpLimits(limits);
+  for (const Case& c : cases) {
+    TestServer server([&c](Peer& peer) {
+      if (!peer.Send("HTTP/1.0 200 OK\r\n" + c.head + "\r\n")) return;
+      for (size_t sent = 0; sent < c.sent.size(); sent += 100000) {
+        if (!peer.Send(std::string_view(c.sent).substr(sent, 100000))) return;
+      }
+    }, c.secure ? &net_testing::Certificates().good : nullptr);
+    std::string address = c.secure ? "https://localhost:" + std::to_string(server.Port()) + "/" : server.Address("/");
+    HttpResult result = HttpGet(address);
+    EXPECT_EQ(result.status, 200) << c.name;
+    EXPECT_EQ(result.body.size(), c.body.size()) << c.name;
+    EXPECT_TRUE(result.body == c.body) << c.name;
+  }
+}
+
 TEST_F(HttpClientTest, AnyOtherSchemeIsPlainHttpOnTheAddressPort) {
   TestServer server(Respond("HTTP/1.0 200 OK\r\n\r\nplain"));
   HttpResult result = HttpGet("FTP://127.0.0.1:" + std::to_string(server.Port()) + "/file");

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "net/http_client.h"
+#include "net/tls.h"
 
 namespace net_testing {
 
@@ -227,6 +228,11 @@ std::vector<std::string> TestServer::ServerNames() const {
   return server_names_;
 }
 
+std::vector<bool> TestServer::Resumed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return resumed_;
+}
+
 void TestServer::Serve() {
   // A write to a client that has gone must not end the test program; the
   // signal stays pending on this thread only.
@@ -261,6 +267,7 @@ void TestServer::ServeOne(int fd) {
     const char* name = SSL_get_servername(peer.ssl, TLSEXT_NAMETYPE_host_name);
     std::lock_guard<std::mutex> lock(mutex_);
     server_names_.push_back(name ? name : "");
+    resumed_.push_back(SSL_session_reused(peer.ssl) == 1);
   }
   char buffer[4096];
   while (read_request_ && peer.request.find("\r\n\r\n") == std::string::npos && !stopping_) {
@@ -287,6 +294,8 @@ void TestServer::ServeOne(int fd) {
 void NetTest::SetUp() {
   ConsoleTest::SetUp();
   WriteNetSettings();
+  // Each test begins with full handshakes, whatever an earlier one kept.
+  parlume::TlsForgetSessions();
   // Short enough for quick tests, long enough that a busy machine does not
   // starve a willing server past them.
   parlume::HttpLimits limits;

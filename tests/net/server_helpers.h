@@ -56,6 +56,7 @@ class TestServer {
   std::vector<std::string> Requests() const;                  // request paths, in order
   std::vector<std::string> RawRequests() const;
   std::vector<std::string> ServerNames() const;                // SNI of each TLS handshake
+  std::vector<bool> Resumed() const;                            // each TLS handshake resumed a session
   int Connections() const { return connections_; }
 
  private:
@@ -72,6 +73,7 @@ class TestServer {
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
   std::vector<std::string> server_names_;
+  std::vector<bool> resumed_;
   std::thread thread_;
 };
 

@@ -63,6 +63,30 @@ TEST_F(TlsTest, AddressNotNamedInTheCertificateIsRefused) {
   EXPECT_EQ(result.failure, HttpFailure::Certificate);
 }
 
+TEST_F(TlsTest, SecondRequestToTheSameHostAndPortResumesTheVerifiedSession) {
+  TestServer server(Respond("HTTP/1.0 200 OK\r\n\r\nsecure"), &Certificates().good);
+  for (int i = 0; i < 2; ++i) {
+    HttpResult result = HttpGet(Secure(server));
+    EXPECT_EQ(result.status, 200) << i;
+    EXPECT_EQ(result.body, "secure") << i;
+  }
+  EXPECT_EQ(server.Resumed(), (std::vector<bool>{false, true}));
+  EXPECT_TRUE(TlsResumedSession());
+}
+
+TEST_F(TlsTest, SessionKeptForOneNameIsNotResumedForAnother) {
+  TestServer server(Respond("HTTP/1.0 200 OK\r\n\r\nsecret"), &Certificates().good);
+  ASSERT_EQ(HttpGet(Secure(server)).status, 200);
+  // The same server under an address its certificate does not name.
+  HttpResult result = HttpGet("https://127.0.0.1:" + std::to_string(server.Port()) + "/");
+  EXPECT_EQ(result.status, -1);
+  EXPECT_EQ(result.failure, HttpFailure::Certificate);
+  EXPECT_EQ(server.Requests().size(), 1u);
+  // The good name keeps its own session.
+  ASSERT_EQ(HttpGet(Secure(server)).status, 200);
+  EXPECT_TRUE(TlsResumedSession());
+}
+
 TEST_F(TlsTest, HandshakeThatBreaksOffIsNotACertificateFailure) {
   TestServer server([](Peer& peer) { peer.SendRaw("HTTP/1.0 200 OK\r\n\r\nnot tls"); });
   HttpResult result = HttpGet(Secure(server));
