@@ -166,7 +166,7 @@ ElementEnd ReadChild(RssWalk& walk, Record& record, std::span<const Rule<Record>
   XmlScanner& scanner = walk.scanner;
   std::string_view element = scanner.Name();
   if (std::is_same_v<Record, TRss> && SameName(element, "item"))
-    walk.item_base = WithXmlBase(walk.channel_base, scanner.Attribute("xml:base"));
+    SetWithXmlBase(walk.item_base, walk.channel_base, scanner.Attribute("xml:base"));
   if (!scanner.Next()) return ElementEnd::TextEnd;
   // An element with nothing inside leaves its field as it was.
   if (IsEndTag(scanner, element)) return ElementEnd::Closed;
@@ -193,16 +193,17 @@ ElementEnd ReadChild(RssWalk& walk, Record& record, std::span<const Rule<Record>
       if (rule->action == Action::Number) {
         record.*rule->number = ReadNumber(value);
       } else if (rule->action == Action::Link) {
-        StoreShort(record.*rule->text, ResolveLink(walk.item_base, value));
+        StoreLink(record.*rule->text, walk.item_base, value);
       } else if (rule->action == Action::Value || (record.*rule->text).empty()) {
         StoreShort(record.*rule->text, value);
       }
       break;
     }
     case Action::Description: {
-      std::string collected;
-      end = ConsumeElement(scanner, element, level, &collected, true);
-      record.*rule->text = HtmlToText(collected);
+      // Built in the walk's buffer, which circulates with the scanner's.
+      walk.text.clear();
+      end = ConsumeElement(scanner, element, level, &walk.text, true);
+      record.*rule->text = HtmlToText(walk.text);
       break;
     }
     case Action::Image:

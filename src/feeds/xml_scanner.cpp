@@ -431,6 +431,11 @@ size_t XmlScanner::CountAhead(std::string_view what, size_t limit) const {
   return count;
 }
 
+bool XmlScanner::ReadAttribute(std::string_view name, std::string& value) const {
+  value.clear();
+  return FindAttribute(name, attributes_, value);
+}
+
 std::string XmlScanner::Attribute(std::string_view name) const {
   std::string value;
   FindAttribute(name, attributes_, value);

@@ -47,6 +47,8 @@ class XmlScanner {
   void SwapText(std::string& other) { text_.swap(other); }
   // An attribute of the last tag, by exact name; empty when the tag has none.
   std::string Attribute(std::string_view name) const;
+  // The same into `value`, keeping its memory; false when the tag has none.
+  bool ReadAttribute(std::string_view name, std::string& value) const;
 
   // How many times `what` occurs in the text after the current part, at most
   // `limit`: a cheap count for sizing a list before reading it.
