@@ -92,6 +92,8 @@ std::optional<std::string> ReadFeedFile(const std::string& path) {
     if (size > 0) expected = static_cast<size_t>(size);
     std::rewind(file);
   }
+  body.reserve(expected);
+  parlume::PreferLargePages(body.data(), expected);
   body.resize(expected);
   size_t got = std::fread(body.data(), 1, expected, file);
   body.resize(got);

@@ -95,6 +95,7 @@ bool IsEndTag(const XmlScanner& scanner, std::string_view name) {
 std::string TitleFromHtml(std::string_view html) {
   std::string text = HtmlToText(html);
   std::string line;
+  line.reserve(text.size());
   bool gap = false;
   for (char c : text) {
     if (static_cast<uint8_t>(c) <= 32) {
@@ -115,6 +116,8 @@ struct AtomWalk {
   std::string feed_base;   // what relative entry links are read against
   std::string entry_base;  // the same, with the current entry's xml:base
   std::string text;        // an element's text, built here
+  std::string attribute;   // an attribute's value, read here
+  std::string link_base;   // a link's own xml:base read against the entry's
 };
 
 // Entered at the first part inside "author" (or a contributor, whose name is
@@ -152,7 +155,7 @@ ElementEnd ReadAtomAuthor(AtomWalk& walk, Enclosing level, std::string& result) 
       break;
     }
   }
-  result = name + "<" + email + ">";
+  result.assign(name).append("<").append(email).append(">");
   return end;
 }
 
@@ -187,13 +190,19 @@ void ReadAttributes(AtomWalk& walk, Record& record, const AtomRule<Record>& rule
   } else {
     if (rule.action == Atom::Link) {
       // Whatever its rel: the entry's last link counts.
-      std::string base = WithXmlBase(walk.entry_base, scanner.Attribute("xml:base"));
-      StoreShort(record.Link, ResolveLink(base, scanner.Attribute("href")));
+      std::string_view base = walk.entry_base;
+      if (scanner.ReadAttribute("xml:base", walk.attribute)) {
+        SetWithXmlBase(walk.link_base, walk.entry_base, walk.attribute);
+        base = walk.link_base;
+      }
+      scanner.ReadAttribute("href", walk.attribute);
+      StoreLink(record.Link, base, walk.attribute);
     } else if (rule.action == Atom::Category) {
-      std::string category = record.Category;
+      std::string& category = record.Category;
       if (!category.empty()) category += "; ";
-      category += scanner.Attribute("term");
-      StoreShort(record.Category, category);
+      scanner.ReadAttribute("term", walk.attribute);
+      category += walk.attribute;
+      if (category.size() > ShortTextLimit) category.resize(ShortTextLimit);
     }
   }
 }
@@ -213,7 +222,10 @@ ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRul
     } else if (rule->action == Atom::Title || rule->action == Atom::Subtitle) {
       type = scanner.Attribute("type");
     } else if (rule->action == Atom::Entry) {
-      walk.entry_base = WithXmlBase(walk.feed_base, scanner.Attribute("xml:base"));
+      // What came before the entry is read: a large feed's document is given
+      // back as its entries are built. No view into it is held here.
+      scanner.ReleasePassed();
+      SetWithXmlBase(walk.entry_base, walk.feed_base, scanner.Attribute("xml:base"));
     }
   }
   if (!scanner.Next()) return ElementEnd::TextEnd;
@@ -237,11 +249,14 @@ ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRul
       if (rule->action == Atom::Value) {
         StoreShort(field, walk.text);
       } else if (rule->action == Atom::Title) {
-        StoreShort(field, type == "html" ? TitleFromHtml(walk.text) : walk.text);
+        if (type == "html") StoreShort(field, TitleFromHtml(walk.text));
+        else StoreShort(field, walk.text);
       } else if (rule->action == Atom::Subtitle && type == "html") {
         field = HtmlToText(walk.text);
       } else {
-        field.swap(walk.text);
+        // A copy of the text's own size: the walk's buffer may be much
+        // larger, having held longer texts or the escaped source.
+        field.assign(walk.text);
       }
       break;
     }
@@ -312,7 +327,7 @@ bool ParseAtomFeed(XmlScanner& scanner, TRss& channel, std::string_view base) {
   ClearChannel(channel);
   FeedFault = false;
   ReserveItems(scanner, channel, "</entry");
-  AtomWalk walk{scanner, channel, WithXmlBase(base, scanner.Attribute("xml:base")), {}, {}};
+  AtomWalk walk{scanner, channel, WithXmlBase(base, scanner.Attribute("xml:base")), {}, {}, {}, {}};
   ElementEnd end = ReadAtomBlock<TRss>(walk, channel, kFeedRules, kFeedLevel, false);
   if (end != ElementEnd::Closed) ReportFeedFault("PLFEND", scanner.Name());
   return !FeedFault;

@@ -38,6 +38,11 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// A link is read against the base only when it is relative and both are there.
+bool NeedsBase(std::string_view base, std::string_view trimmed) {
+  return !base.empty() && base.size() <= kLongestBase && !trimmed.empty() && !HasUrlScheme(trimmed);
+}
+
 }  // namespace
 
 ElementEnd ConsumeElement(XmlScanner& scanner, std::string_view name, Enclosing enclosing,
@@ -110,11 +115,25 @@ std::string WithXmlBase(std::string_view base, std::string_view xml_base) {
   return resolved;
 }
 
+void SetWithXmlBase(std::string& out, std::string_view base, std::string_view xml_base) {
+  if (!Trimmed(xml_base).empty()) {
+    out = WithXmlBase(base, xml_base);
+  } else if (base.size() > kLongestBase) {
+    out.clear();
+  } else {
+    out.assign(base);
+  }
+}
+
+void StoreLink(std::string& field, std::string_view base, std::string_view link) {
+  std::string_view trimmed = Trimmed(link);
+  if (NeedsBase(base, trimmed)) StoreShort(field, ResolveUrl(base, trimmed));
+  else StoreShort(field, link);
+}
+
 std::string ResolveLink(std::string_view base, std::string_view link) {
   std::string_view trimmed = Trimmed(link);
-  if (base.empty() || base.size() > kLongestBase || trimmed.empty() || HasUrlScheme(trimmed))
-    return std::string(link);
-  return ResolveUrl(base, trimmed);
+  return NeedsBase(base, trimmed) ? ResolveUrl(base, trimmed) : std::string(link);
 }
 
 }  // namespace parlume

@@ -38,8 +38,13 @@ bool ClosesEnclosing(const XmlScanner& scanner, Enclosing enclosing);
 // The base for the links inside an element: its xml:base read against the
 // base around it. A relative xml:base with no base around it gives none.
 std::string WithXmlBase(std::string_view base, std::string_view xml_base);
+// The same into `out`, keeping its memory: done for every item. `out` must
+// not hold `base`.
+void SetWithXmlBase(std::string& out, std::string_view base, std::string_view xml_base);
 
 // A link as the browser needs it: read against `base` when it is relative.
 std::string ResolveLink(std::string_view base, std::string_view link);
+// StoreShort of ResolveLink, without a copy of a link that needs no base.
+void StoreLink(std::string& field, std::string_view base, std::string_view link);
 
 }  // namespace parlume

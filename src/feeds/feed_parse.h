@@ -23,4 +23,9 @@ struct FeedParseResult {
 // as written).
 FeedParseResult ParseFeedBody(std::string body, TRss& channel, std::string_view address = {});
 
+// Asks for large pages for a large buffer that is about to be filled (a body,
+// a list of items): each small page of a 20 MB feed is otherwise a fault of
+// its own. Only whole large pages inside the buffer are asked for.
+void PreferLargePages(const void* data, size_t size);
+
 }  // namespace parlume

@@ -14,6 +14,7 @@
 #include "catalogue/messages.h"
 #include "console/console.h"
 #include "feeds/feed_elements.h"
+#include "feeds/feed_parse.h"
 #include "text/html_to_text.h"
 
 namespace parlume {
@@ -165,8 +166,12 @@ ElementEnd ReadChild(RssWalk& walk, Record& record, std::span<const Rule<Record>
                      Enclosing level, bool clean) {
   XmlScanner& scanner = walk.scanner;
   std::string_view element = scanner.Name();
-  if (std::is_same_v<Record, TRss> && SameName(element, "item"))
-    walk.item_base = WithXmlBase(walk.channel_base, scanner.Attribute("xml:base"));
+  if (std::is_same_v<Record, TRss> && SameName(element, "item")) {
+    // What came before the item is read: a large feed's document is given
+    // back as its items are built. No view into it is held here.
+    scanner.ReleasePassed();
+    SetWithXmlBase(walk.item_base, walk.channel_base, scanner.Attribute("xml:base"));
+  }
   if (!scanner.Next()) return ElementEnd::TextEnd;
   // An element with nothing inside leaves its field as it was.
   if (IsEndTag(scanner, element)) return ElementEnd::Closed;
@@ -193,16 +198,17 @@ ElementEnd ReadChild(RssWalk& walk, Record& record, std::span<const Rule<Record>
       if (rule->action == Action::Number) {
         record.*rule->number = ReadNumber(value);
       } else if (rule->action == Action::Link) {
-        StoreShort(record.*rule->text, ResolveLink(walk.item_base, value));
+        StoreLink(record.*rule->text, walk.item_base, value);
       } else if (rule->action == Action::Value || (record.*rule->text).empty()) {
         StoreShort(record.*rule->text, value);
       }
       break;
     }
     case Action::Description: {
-      std::string collected;
-      end = ConsumeElement(scanner, element, level, &collected, true);
-      record.*rule->text = HtmlToText(collected);
+      // Built in the walk's buffer, which circulates with the scanner's.
+      walk.text.clear();
+      end = ConsumeElement(scanner, element, level, &walk.text, true);
+      record.*rule->text = HtmlToText(walk.text);
       break;
     }
     case Action::Image:
@@ -286,6 +292,7 @@ void ReserveItems(const XmlScanner& scanner, TRss& channel, std::string_view end
   // by what a small item takes, so a text of bare end tags cannot make it huge.
   constexpr size_t kSmallestItem = 32;
   channel.Items.reserve(scanner.CountAhead(end_tag, scanner.Size() / kSmallestItem));
+  PreferLargePages(channel.Items.data(), channel.Items.capacity() * sizeof(TItem));
 }
 
 void ReportFeedFault(std::string_view key, std::string_view name) {

@@ -27,8 +27,14 @@ class XmlScanner {
   // Keeps the document up to its first zero byte; pass an rvalue to hand the
   // text over without a copy. Start() must follow.
   void Load(std::string text);
-  // Back to the beginning: no current part yet.
+  // Back to the beginning: no current part yet. After ReleasePassed() the
+  // document is gone, and the scanner starts on an empty text.
   void Start();
+  // Gives back the memory of the document before the current part, for a
+  // reader that goes once through a large document: what it has read and
+  // what it keeps are then not held at the same time. Views taken from
+  // earlier parts (names) are no longer valid.
+  void ReleasePassed();
 
   // Goes to the next part; false at the end of the text, and the current part
   // then stays as it was.
@@ -47,6 +53,8 @@ class XmlScanner {
   void SwapText(std::string& other) { text_.swap(other); }
   // An attribute of the last tag, by exact name; empty when the tag has none.
   std::string Attribute(std::string_view name) const;
+  // The same into `value`, keeping its memory; false when the tag has none.
+  bool ReadAttribute(std::string_view name, std::string& value) const;
 
   // How many times `what` occurs in the text after the current part, at most
   // `limit`: a cheap count for sizing a list before reading it.
@@ -63,6 +71,9 @@ class XmlScanner {
   const char* end_ = nullptr;
   bool utf8_ = true;
   bool ended_ = false;
+  bool released_ = false;
+  const char* part_begin_ = nullptr;  // where the current part begins
+  const char* kept_from_ = nullptr;   // the document before this is given back
   XmlPart kind_ = XmlPart::None;
   std::string_view name_;
   std::string_view attributes_;  // between the last tag's name and its ">"
