@@ -222,9 +222,6 @@ ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRul
     } else if (rule->action == Atom::Title || rule->action == Atom::Subtitle) {
       type = scanner.Attribute("type");
     } else if (rule->action == Atom::Entry) {
-      // What came before the entry is read: a large feed's document is given
-      // back as its entries are built. No view into it is held here.
-      scanner.ReleasePassed();
       SetWithXmlBase(walk.entry_base, walk.feed_base, scanner.Attribute("xml:base"));
     }
   }

@@ -166,12 +166,8 @@ ElementEnd ReadChild(RssWalk& walk, Record& record, std::span<const Rule<Record>
                      Enclosing level, bool clean) {
   XmlScanner& scanner = walk.scanner;
   std::string_view element = scanner.Name();
-  if (std::is_same_v<Record, TRss> && SameName(element, "item")) {
-    // What came before the item is read: a large feed's document is given
-    // back as its items are built. No view into it is held here.
-    scanner.ReleasePassed();
+  if (std::is_same_v<Record, TRss> && SameName(element, "item"))
     SetWithXmlBase(walk.item_base, walk.channel_base, scanner.Attribute("xml:base"));
-  }
   if (!scanner.Next()) return ElementEnd::TextEnd;
   // An element with nothing inside leaves its field as it was.
   if (IsEndTag(scanner, element)) return ElementEnd::Closed;

@@ -13,9 +13,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "platform/platform.h"
 #include "text/byte_words.h"
 #include "text/numeric_reference.h"
@@ -239,10 +236,7 @@ void XmlScanner::Load(std::string text) {
 }
 
 void XmlScanner::Start() {
-  if (released_) document_.clear();
-  released_ = false;
   pos_ = document_.data();
-  part_begin_ = kept_from_ = pos_;
   end_ = pos_ + document_.size();
   ended_ = false;
   kind_ = XmlPart::None;
@@ -269,7 +263,6 @@ void XmlScanner::Start() {
 bool XmlScanner::Next() {
   while (pos_ < end_) {
     if (*pos_ == '<' && pos_ + 1 < end_ && BeginsMarkup(pos_[1])) {
-      part_begin_ = pos_;
       if (ScanMarkup()) return true;
       pos_ = end_;
       break;
@@ -297,7 +290,6 @@ bool XmlScanner::Next() {
     scratch_.clear();
     Decode(begin, q, kSpace | kAmpersand | (utf8_ ? kHigh : 0), Spaces::Collapse, scratch_);
     if (!scratch_.empty()) {
-      part_begin_ = begin;
       text_.swap(scratch_);
       kind_ = XmlPart::Text;
       return true;
@@ -408,19 +400,6 @@ bool XmlScanner::ScanMarkup() {
   kind_ = empty ? XmlPart::EmptyTag : XmlPart::StartTag;
   pos_ = q + 1;
   return true;
-}
-
-void XmlScanner::ReleasePassed() {
-  // Whole pages only, and in steps large enough that the calls cost nothing
-  // beside the reading; the pages are handed back zeroed and never read again.
-  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  constexpr uintptr_t kStep = uintptr_t{1} << 20;
-  uintptr_t from = (reinterpret_cast<uintptr_t>(kept_from_) + page - 1) & ~(page - 1);
-  uintptr_t to = reinterpret_cast<uintptr_t>(part_begin_) & ~(page - 1);
-  if (to < from + kStep) return;
-  if (madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) != 0) return;
-  released_ = true;
-  kept_from_ = reinterpret_cast<const char*>(to);
 }
 
 size_t XmlScanner::CountAhead(std::string_view what, size_t limit) const {

@@ -27,14 +27,8 @@ class XmlScanner {
   // Keeps the document up to its first zero byte; pass an rvalue to hand the
   // text over without a copy. Start() must follow.
   void Load(std::string text);
-  // Back to the beginning: no current part yet. After ReleasePassed() the
-  // document is gone, and the scanner starts on an empty text.
+  // Back to the beginning: no current part yet.
   void Start();
-  // Gives back the memory of the document before the current part, for a
-  // reader that goes once through a large document: what it has read and
-  // what it keeps are then not held at the same time. Views taken from
-  // earlier parts (names) are no longer valid.
-  void ReleasePassed();
 
   // Goes to the next part; false at the end of the text, and the current part
   // then stays as it was.
@@ -71,9 +65,6 @@ class XmlScanner {
   const char* end_ = nullptr;
   bool utf8_ = true;
   bool ended_ = false;
-  bool released_ = false;
-  const char* part_begin_ = nullptr;  // where the current part begins
-  const char* kept_from_ = nullptr;   // the document before this is given back
   XmlPart kind_ = XmlPart::None;
   std::string_view name_;
   std::string_view attributes_;  // between the last tag's name and its ">"

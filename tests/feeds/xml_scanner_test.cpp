@@ -236,27 +236,6 @@ TEST(XmlScannerTest, TheEndLeavesTheLastPartCurrent) {
   EXPECT_EQ(scanner.Name(), "a");
 }
 
-// Giving back what was read leaves what follows whole; starting over then
-// finds an empty text, never the zeroed pages.
-TEST(XmlScannerTest, ReleasingWhatWasReadKeepsWhatFollows) {
-  std::string document = "<a>";
-  for (int i = 0; i < 200000; ++i) document += "<b>" + std::to_string(i) + "</b>";
-  document += "</a>";
-  XmlScanner scanner;
-  scanner.Load(document);
-  int texts = 0;
-  while (scanner.Next()) {
-    if (scanner.Kind() == XmlPart::StartTag) scanner.ReleasePassed();
-    if (scanner.Kind() != XmlPart::Text) continue;
-    ASSERT_EQ(scanner.Text(), std::to_string(texts));
-    ++texts;
-  }
-  EXPECT_EQ(texts, 200000);
-  EXPECT_EQ(scanner.Name(), "a");
-  scanner.Start();
-  EXPECT_FALSE(scanner.Next());
-}
-
 TEST(XmlScannerTest, ConstructsLeftOpenEndTheText) {
   const char* documents[] = {
     "<a>x<b", "<a>x<b c=\"d>", "<a>x<!-- c", "<a>x<![CDATA[y", "<a>x<?pi", "<a>x</a", "<a>x<!DOCTYPE [>",
