@@ -230,6 +230,37 @@ TEST(FeedParseTest, TheBodyEndsAtItsFirstZeroByte) {
   EXPECT_EQ(parsed.channel.Title, "x");
 }
 
+// A large feed, with a description of several megabytes among thousands of
+// items: every item comes whole, and relative links still find the base.
+TEST(FeedParseTest, ALargeFeedIsReadWhole) {
+  constexpr size_t kItems = 4000;
+  constexpr size_t kLong = 1700;
+  const std::string long_text(3 << 20, 'x');
+  for (bool atom : {false, true}) {
+    std::string body;
+    for (size_t i = 0; i < kItems; ++i) {
+      std::string n = std::to_string(i);
+      std::string text = i == kLong ? long_text : "Texto " + n + std::string(600 + i % 50, 'a');
+      body += atom ? "<entry><title>T" + n + "</title><link href=\"m/" + n + "\"/><summary>" + text +
+                         "</summary></entry>\n"
+                   : "<item><title>T" + n + "</title><link>m/" + n + "</link><description>" + text +
+                         "</description></item>\n";
+    }
+    feed_test::Parsed parsed = Parse(atom ? feed_test::Atom(body) : feed_test::Rss(body), "http://e.br/f/");
+    SCOPED_TRACE(atom ? "atom" : "rss");
+    EXPECT_TRUE(parsed.clean);
+    ASSERT_EQ(parsed.channel.Items.size(), kItems);
+    for (size_t i = 0; i < kItems; ++i) {
+      const parlume::TItem& item = parsed.channel.Items[i];
+      std::string n = std::to_string(i);
+      ASSERT_EQ(item.Title, "T" + n);
+      ASSERT_EQ(item.Link, "http://e.br/f/m/" + n);
+      std::string text = i == kLong ? long_text : "Texto " + n + std::string(600 + i % 50, 'a');
+      ASSERT_EQ(item.Description, text);
+    }
+  }
+}
+
 TEST(FeedParseTest, ANewParseLeavesNothingOfTheLastChannel) {
   parlume::TRss channel;
   parlume::ParseFeedBody(Fixture("jornal_planalto_utf8.xml"), channel);
