@@ -172,6 +172,32 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return buffer.str();
 }
 
+namespace {
+
+// The contents written whole and synced to a new temporary file in the
+// directory of `path`, with the given permissions; its name, or nothing.
+std::optional<std::string> WriteTemporaryBeside(const std::string& path, std::string_view contents, mode_t mode) {
+  size_t slash = path.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/.korale-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return std::nullopt;
+  fchmod(fd, mode);
+  size_t done = 0;
+  while (done < contents.size()) {
+    ssize_t n = write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bool ok = done == contents.size() && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok) return temp;
+  unlink(temp.c_str());
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const std::string& given, std::string_view contents) {
   // A symbolic link keeps pointing at the file: the file it names is replaced.
   std::string path = given;
@@ -179,45 +205,22 @@ bool WriteFileAtomically(const std::string& given, std::string_view contents) {
     path = real;
     free(real);
   }
-  size_t slash = path.rfind('/');
-  std::string temp = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/.korale-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  struct stat st;
   // Keep the permissions of the file being replaced; a new file gets 0644.
-  fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-  size_t done = 0;
-  while (done < contents.size()) {
-    ssize_t n = write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bool ok = done == contents.size() && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
+  struct stat st;
+  std::optional<std::string> temp =
+      WriteTemporaryBeside(path, contents, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+  if (!temp) return false;
+  bool ok = rename(temp->c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temp->c_str());
   return ok;
 }
 
 bool CreateFileWhole(const std::string& path, std::string_view contents) {
-  size_t slash = path.rfind('/');
-  std::string temp = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/.korale-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  fchmod(fd, 0644);
-  size_t done = 0;
-  while (done < contents.size()) {
-    ssize_t n = write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bool ok = done == contents.size() && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
+  std::optional<std::string> temp = WriteTemporaryBeside(path, contents, 0644);
+  if (!temp) return false;
   // A link, unlike a rename, never replaces a file that appeared meanwhile.
-  if (ok) ok = link(temp.c_str(), path.c_str()) == 0;
-  unlink(temp.c_str());
+  bool ok = link(temp->c_str(), path.c_str()) == 0;
+  unlink(temp->c_str());
   return ok;
 }
 

@@ -71,9 +71,9 @@ class IndexProgramTest : public ::testing::Test {
 
   // What parlume-tool prints with the test's settings.
   std::string ToolOutput(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/bin/sh", "-c", "\"$0\" \"$@\" > \"$OUT\"", std::string(BIN_DIR) + "/parlume-tool"};
+    std::vector<std::string> argv = {std::string(BIN_DIR) + "/parlume-tool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    EXPECT_EQ(testing_support::RunProgram(argv, {"XDG_CONFIG_HOME=" + dir_ + "/config", "OUT=" + dir_ + "/tool-output"}), 0);
+    EXPECT_EQ(testing_support::RunProgram(argv, {"XDG_CONFIG_HOME=" + dir_ + "/config"}, dir_ + "/tool-output"), 0);
     return testing_support::ReadText(dir_ + "/tool-output");
   }
   const std::vector<std::string>& Screen() const { return screen_; }

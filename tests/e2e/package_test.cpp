@@ -1,11 +1,6 @@
 // The installation and the Debian package, each unpacked in a temporary
 // directory far from the build tree: the programs must find their data beside
 // themselves and greet the user, and only what a user needs is installed.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,8 +11,6 @@
 #include <vector>
 
 #include "test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,28 +28,8 @@ struct Output {
 // collects what it writes.
 Output Capture(const std::vector<std::string>& argv, const std::string& log,
                const std::vector<std::string>& env = {}) {
-  std::vector<std::string> environment(env);
-  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-  std::vector<char*> args, envp;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  Output out;
-  pid_t pid;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  out.text = ReadText(log);
-  return out;
+  int code = testing_support::RunProgram(argv, env, log);
+  return {code, ReadText(log)};
 }
 
 // Every file under a directory, by its path relative to it.

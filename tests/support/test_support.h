@@ -66,7 +66,10 @@ bool RunningUnderCi();
     GTEST_SKIP() << missing_tool_ << " is not installed"
 
 // Runs a program and waits for it; returns its exit code.
-int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// With `output`, the program's standard output and error go to that file and
+// its input comes from /dev/null; a bare name is found on PATH.
+int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+               const std::string& output = "");
 std::string ReadText(const std::string& path);
 // Writes bytes as they are.
 void WriteFileTo(const std::string& path, const std::string& bytes);
