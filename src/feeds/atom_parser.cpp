@@ -250,6 +250,9 @@ ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRul
         else StoreShort(field, walk.text);
       } else if (rule->action == Atom::Subtitle && type == "html") {
         field = HtmlToText(walk.text);
+      } else if (walk.text.capacity() - walk.text.size() <= walk.text.size() / 8) {
+        // The buffer fits the text: it moves into the field uncopied.
+        field.swap(walk.text);
       } else {
         // A copy of the text's own size: the walk's buffer may be much
         // larger, having held longer texts or the escaped source.

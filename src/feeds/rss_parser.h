@@ -42,10 +42,14 @@ bool ParseRssChannel(XmlScanner& scanner, TRss& channel, std::string_view base =
 // Shared with the Atom parser: an element name with a namespace prefix.
 inline bool HasPrefix(std::string_view name) { return name.find(':') != std::string_view::npos; }
 
-// Name comparison for the element tables: most names differ in length or in
-// their first letter, which is checked before the rest.
+// Name comparison for the element tables. Names are short: most differ in
+// length or in their first letters, and a loop beats a call to memcmp.
 inline bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && (a.empty() || a[0] == b[0]) && a == b;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace parlume

@@ -153,37 +153,42 @@ enum class Spaces { Collapse, Blank };
 // collapse, a blank is copied only when a character follows it, so p[16] is
 // read too. Any control character stops the run; the caller copies one that
 // is not white space on its own.
-unsigned PlainRun(const char* p, uint8_t special, Spaces spaces) {
+template <uint8_t kSpecial, Spaces kSpaces>
+unsigned PlainRun(const char* p) {
   const __m128i bytes = Load16(p);
-  unsigned stop = 0;
-  if (special & kHigh) stop |= BytesHigh(bytes);
-  if (special & kAmpersand) stop |= BytesEqual(bytes, '&');
-  if (special & kSpace) {
-    stop |= BytesUpTo(bytes, 0x1F);
-    if (spaces == Spaces::Collapse) {
+  // Each test leaves 0xFF (or, for high bytes, the top bit) in the bytes it
+  // stops at, so one mask serves them all.
+  __m128i stop = _mm_setzero_si128();
+  if (kSpecial & kHigh) stop = bytes;
+  if (kSpecial & kAmpersand) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')));
+  if (kSpecial & kSpace) {
+    const __m128i control = _mm_set1_epi8(0x1F);
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes));
+    if (kSpaces == Spaces::Collapse) {
       const __m128i next = Load16(p + 1);
-      stop |= BytesEqual(bytes, ' ') & (BytesEqual(next, ' ') | BytesUpTo(next, 0x1F));
+      const __m128i blank = _mm_set1_epi8(' ');
+      __m128i next_space = _mm_or_si128(_mm_cmpeq_epi8(next, blank),
+                                        _mm_cmpeq_epi8(_mm_min_epu8(next, control), next));
+      stop = _mm_or_si128(stop, _mm_and_si128(_mm_cmpeq_epi8(bytes, blank), next_space));
     }
   }
-  return stop ? static_cast<unsigned>(std::countr_zero(stop)) : 16;
+  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+  return mask ? static_cast<unsigned>(std::countr_zero(mask)) : 16;
 }
 
-// Decodes [p, e) onto the end of `out`. `special` says which kinds of byte
+// Decodes [p, e) onto the end of `out`. kSpecial says which kinds of byte
 // need work: the others are copied as they are.
-void Decode(const char* p, const char* e, uint8_t special, Spaces spaces, std::string& out) {
-  if (special == 0) {
-    out.append(p, e - p);
-    return;
-  }
+template <uint8_t kSpecial, Spaces kSpaces>
+void DecodeAs(const char* p, const char* e, std::string& out) {
   size_t start = out.size();
   out.resize(start + (e - p));
   char* const first = out.data() + start;
   char* o = first;
   bool gap = false;  // white space seen since the last character delivered
   while (p < e) {
-    uint8_t kind = kClass[static_cast<uint8_t>(*p)] & special;
+    uint8_t kind = kClass[static_cast<uint8_t>(*p)] & kSpecial;
     if (kind & kSpace) {
-      if (spaces == Spaces::Collapse) gap = true;
+      if (kSpaces == Spaces::Collapse) gap = true;
       else *o++ = ' ';
       ++p;
       continue;
@@ -200,21 +205,32 @@ void Decode(const char* p, const char* e, uint8_t special, Spaces spaces, std::s
     }
     // A character that needs no work, then the run after it, single blanks
     // included. Sixteen bytes are stored at each step and the output keeps
-    // up with the input, so the store stays inside the buffer.
+    // up with the input, so the store stays inside the buffer. A reference
+    // or an accented letter inside the run (several in every line of a
+    // Portuguese feed) is decoded where it stands and the run goes on.
     *o++ = *p++;
     for (;;) {
       if (e - p >= 17) {
-        unsigned n = PlainRun(p, special, spaces);
+        unsigned n = PlainRun<kSpecial, kSpaces>(p);
         Store16(o, Load16(p));
         o += n;
         p += n;
         if (n == 16) continue;
+        uint8_t stop = kClass[static_cast<uint8_t>(*p)] & kSpecial;
+        if (stop & kAmpersand) {
+          o = PutReference(p, e, o);
+          continue;
+        }
+        if (stop & kHigh) {
+          o = PutUtf8Sequence(p, e, o);
+          continue;
+        }
         break;
       }
       if (p >= e) break;
       uint8_t c = static_cast<uint8_t>(*p);
-      uint8_t k = kClass[c] & special;
-      if (k == 0 || (c == ' ' && spaces == Spaces::Collapse && p + 1 < e &&
+      uint8_t k = kClass[c] & kSpecial;
+      if (k == 0 || (c == ' ' && kSpaces == Spaces::Collapse && p + 1 < e &&
                      !(kClass[static_cast<uint8_t>(p[1])] & kSpace))) {
         *o++ = static_cast<char>(c);
         ++p;
@@ -224,6 +240,26 @@ void Decode(const char* p, const char* e, uint8_t special, Spaces spaces, std::s
     }
   }
   out.resize(o - out.data());
+}
+
+// The same with the kinds chosen at run time: the text of an element or an
+// attribute value (references, white space, and UTF-8 unless the document
+// is in Windows-1252 already), or a CDATA section (UTF-8 alone).
+void DecodeText(const char* p, const char* e, bool utf8, Spaces spaces, std::string& out) {
+  constexpr uint8_t kAll = kSpace | kAmpersand | kHigh;
+  constexpr uint8_t kSingleByte = kSpace | kAmpersand;
+  if (spaces == Spaces::Collapse) {
+    if (utf8) DecodeAs<kAll, Spaces::Collapse>(p, e, out);
+    else DecodeAs<kSingleByte, Spaces::Collapse>(p, e, out);
+  } else {
+    if (utf8) DecodeAs<kAll, Spaces::Blank>(p, e, out);
+    else DecodeAs<kSingleByte, Spaces::Blank>(p, e, out);
+  }
+}
+
+void DecodeCData(const char* p, const char* e, bool utf8, std::string& out) {
+  if (utf8) DecodeAs<kHigh, Spaces::Blank>(p, e, out);
+  else out.append(p, e - p);
 }
 
 }  // namespace
@@ -288,7 +324,7 @@ bool XmlScanner::Next() {
     const char* begin = pos_;
     pos_ = q;
     scratch_.clear();
-    Decode(begin, q, kSpace | kAmpersand | (utf8_ ? kHigh : 0), Spaces::Collapse, scratch_);
+    DecodeText(begin, q, utf8_, Spaces::Collapse, scratch_);
     if (!scratch_.empty()) {
       text_.swap(scratch_);
       kind_ = XmlPart::Text;
@@ -304,7 +340,7 @@ bool XmlScanner::Next() {
 bool XmlScanner::ScanMarkup() {
   const char* p = pos_ + 1;
   if (*p == '/') {
-    const char* close = static_cast<const char*>(std::memchr(p, '>', end_ - p));
+    const char* close = FindByte(p, end_, '>');
     if (!close) return false;
     const char* name_end = p + 1;
     while (name_end < close && !IsSpace(*name_end)) ++name_end;
@@ -338,7 +374,7 @@ bool XmlScanner::ScanMarkup() {
       const char* close = Find(p + 8, end_, "]]>");
       if (!close) return false;
       scratch_.clear();
-      Decode(p + 8, close, utf8_ ? kHigh : 0, Spaces::Blank, scratch_);
+      DecodeCData(p + 8, close, utf8_, scratch_);
       text_.swap(scratch_);
       kind_ = XmlPart::CData;
       pos_ = close + 3;
@@ -390,7 +426,7 @@ bool XmlScanner::ScanMarkup() {
     const char* before = q;
     while (before > name_end && IsSpace(before[-1])) --before;
     if (before > name_end && before[-1] == '=') {
-      q = static_cast<const char*>(std::memchr(q + 1, c, end_ - q - 1));
+      q = FindByte(q + 1, end_, c);
       if (!q) return false;
     }
   }
@@ -444,6 +480,8 @@ std::string XmlScanner::Attribute(std::string_view name) const {
 
 bool XmlScanner::FindAttribute(std::string_view name, std::string_view region,
                                std::string& value) const {
+  // Most questions are about an attribute the tag does not have (xml:base).
+  if (region.find(name) == std::string_view::npos) return false;
   const char* p = region.data();
   const char* e = p + region.size();
   while (p < e) {
@@ -471,8 +509,7 @@ bool XmlScanner::FindAttribute(std::string_view name, std::string_view region,
       }
     }
     if (attribute == name) {
-      Decode(value_begin, value_end, kSpace | kAmpersand | (utf8_ ? kHigh : 0), Spaces::Blank,
-             value);
+      DecodeText(value_begin, value_end, utf8_, Spaces::Blank, value);
       return true;
     }
   }

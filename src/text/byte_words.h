@@ -5,6 +5,7 @@
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cstdint>
 
 namespace parlume {
@@ -24,5 +25,17 @@ inline unsigned BytesUpTo(__m128i bytes, uint8_t n) {
 
 // Bytes from 0x80 up: the bytes of UTF-8 sequences.
 inline unsigned BytesHigh(__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
+
+// The first `c` in [p, e), or nullptr. For the short distances inside markup
+// (to a tag's ">", to a value's closing quote) this beats a call to memchr.
+inline const char* FindByte(const char* p, const char* e, char c) {
+  for (; e - p >= 16; p += 16) {
+    if (unsigned found = BytesEqual(Load16(p), c)) return p + std::countr_zero(found);
+  }
+  for (; p < e; ++p) {
+    if (*p == c) return p;
+  }
+  return nullptr;
+}
 
 }  // namespace parlume
