@@ -159,7 +159,7 @@ bool EnsureDevice() {
   want.samples = 512;
   want.callback = Mix;
   device = sdl->OpenAudioDevice(nullptr, 0, &want, &have,
-                               SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device == 0) {
     deviceFailed = true;
     sdl->QuitSubSystem(SDL_INIT_AUDIO);

@@ -56,7 +56,7 @@ bool StartLocked() {
     return false;
   }
   sampleRate = espeak->Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kCallbackMilliseconds, nullptr,
-                                 espeakINITIALIZE_DONT_EXIT);
+                                  espeakINITIALIZE_DONT_EXIT);
   if (sampleRate <= 0) {
     startFailed = true;
     return false;
@@ -134,7 +134,7 @@ bool EspeakSynthesize(const EspeakVoice& voice, std::string_view utf8, bool phon
   currentSink = sink;
   currentContext = context;
   espeak_ERROR result = espeak->Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
-                                     espeakCHARS_UTF8 | (phonemes ? espeakPHONEMES : 0), nullptr, nullptr);
+                                      espeakCHARS_UTF8 | (phonemes ? espeakPHONEMES : 0), nullptr, nullptr);
   currentSink = nullptr;
   currentContext = nullptr;
   return result == EE_OK;
