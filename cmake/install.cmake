@@ -50,11 +50,15 @@ speak Portuguese. Everything it shows in its 80x25 text window, in a terminal
 or in a window of its own, is also spoken, from recorded words or a speech
 synthesizer. Feeds are kept in an index of categories and browsed with the
 keyboard alone; items open in a talking browser or the desktop's browser.")
-# The libraries come from dpkg-shlibdeps. The synthesizer opens its pt-br voice
-# by name at run time, so the voice data is named here and not left to a
-# library's own dependencies.
+# The linked libraries come from dpkg-shlibdeps. Those of the window view, the
+# sound and the speech engines are opened at run time, which it cannot see: they
+# are named here, at the first versions with every function the programs use.
+# The synthesizer opens its pt-br voice by name at run time, so the voice data
+# is named too and not left to a library's own dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "espeak-ng-data")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libsdl2-2.0-0 (>= 2.0.16), libsdl2-ttf-2.0-0 (>= 2.0.18), libfontconfig1 (>= 2.12.6), \
+libespeak-ng1 (>= 1.51+dfsg), libspeechd2 (>= 0.8.3), espeak-ng-data")
 # The talking browser, the external speech engines, the desktop's handlers and
 # the window view's font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "lynx, speech-dispatcher, xdg-utils, fonts-dejavu-core")

@@ -5,6 +5,7 @@
 // resampled from its own format: the player's queued slots (a WaveDone message
 // is posted for each finished slot, so completion reaches the program's
 // thread as a message), the looping tone, and an external engine's stream.
+#include "platform/loaded_library.h"
 #include "platform/platform.h"
 
 #include <SDL2/SDL.h>
@@ -21,6 +22,14 @@
 namespace korale {
 
 namespace {
+
+#define SDL_AUDIO_FUNCTIONS(X) \
+  X(SDL_, InitSubSystem) X(SDL_, OpenAudioDevice) X(SDL_, PauseAudioDevice) X(SDL_, QuitSubSystem)
+
+struct SdlAudio {
+  static constexpr const char* soname = "libSDL2-2.0.so.0";
+  KORALE_LIBRARY_FUNCTIONS(SDL_AUDIO_FUNCTIONS)
+};
 
 struct Buffer {
   int slot;
@@ -138,7 +147,8 @@ bool EnsureDevice() {
   if (device) return true;
   if (deviceFailed) return false;
   QuietStandardError quiet;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  const SdlAudio* sdl = LoadFunctions<SdlAudio>();
+  if (!sdl || sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
     deviceFailed = true;
     return false;
   }
@@ -148,14 +158,14 @@ bool EnsureDevice() {
   want.channels = 1;
   want.samples = 512;
   want.callback = Mix;
-  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                               SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  device = sdl->OpenAudioDevice(nullptr, 0, &want, &have,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device == 0) {
     deviceFailed = true;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl->QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  SDL_PauseAudioDevice(device, 0);
+  sdl->PauseAudioDevice(device, 0);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // samples come back through espeak-ng's callback, in short buffers, while the
 // call runs, and are handed to the caller's sink at once so the first sound
 // can start before the rest is made.
+#include "platform/loaded_library.h"
 #include "platform/platform.h"
 
 #include <espeak-ng/speak_lib.h>
@@ -13,6 +14,18 @@
 namespace korale {
 
 namespace {
+
+#define ESPEAK_FUNCTIONS(X)                                                   \
+  X(espeak_, Initialize) X(espeak_, SetParameter) X(espeak_, SetSynthCallback) \
+  X(espeak_, SetVoiceByName) X(espeak_, Synth)
+
+struct Espeak {
+  static constexpr const char* soname = "libespeak-ng.so.1";
+  KORALE_LIBRARY_FUNCTIONS(ESPEAK_FUNCTIONS)
+};
+
+// Set by the first start; every other call comes after a start that succeeded.
+const Espeak* espeak = nullptr;
 
 // espeak-ng calls back after about this many milliseconds of sound.
 constexpr int kCallbackMilliseconds = 20;
@@ -37,13 +50,18 @@ int SynthCallback(short* samples, int count, espeak_EVENT*) {
 bool StartLocked() {
   if (started) return true;
   if (startFailed) return false;
-  sampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kCallbackMilliseconds, nullptr,
-                                 espeakINITIALIZE_DONT_EXIT);
+  espeak = LoadFunctions<Espeak>();
+  if (!espeak) {
+    startFailed = true;
+    return false;
+  }
+  sampleRate = espeak->Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kCallbackMilliseconds, nullptr,
+                                  espeakINITIALIZE_DONT_EXIT);
   if (sampleRate <= 0) {
     startFailed = true;
     return false;
   }
-  espeak_SetSynthCallback(SynthCallback);
+  espeak->SetSynthCallback(SynthCallback);
   started = true;
   return true;
 }
@@ -68,7 +86,7 @@ bool MbrolaInstalled(const std::string& database) {
 bool SelectVoiceLocked(const std::string& name) {
   if (name == currentVoice) return true;
   if (name.rfind("mb-", 0) == 0 && !MbrolaInstalled(name.substr(3))) return false;
-  if (espeak_SetVoiceByName(name.c_str()) != EE_OK) {
+  if (espeak->SetVoiceByName(name.c_str()) != EE_OK) {
     currentVoice.clear();
     currentRate = currentPitch = currentGap = -1;
     return false;
@@ -100,23 +118,23 @@ bool EspeakSynthesize(const EspeakVoice& voice, std::string_view utf8, bool phon
   std::lock_guard<std::mutex> lock(espeakMutex);
   if (!StartLocked() || !SelectVoiceLocked(voice.name)) return false;
   if (voice.words_per_minute != currentRate) {
-    espeak_SetParameter(espeakRATE, voice.words_per_minute, 0);
+    espeak->SetParameter(espeakRATE, voice.words_per_minute, 0);
     currentRate = voice.words_per_minute;
   }
   if (voice.pitch != currentPitch) {
-    espeak_SetParameter(espeakPITCH, voice.pitch, 0);
+    espeak->SetParameter(espeakPITCH, voice.pitch, 0);
     currentPitch = voice.pitch;
   }
   if (voice.word_gap_ms != currentGap) {
     // espeak-ng counts the gap in steps of 10 ms.
-    espeak_SetParameter(espeakWORDGAP, voice.word_gap_ms / 10, 0);
+    espeak->SetParameter(espeakWORDGAP, voice.word_gap_ms / 10, 0);
     currentGap = voice.word_gap_ms;
   }
   std::string text = phonemes ? "[[" + std::string(utf8) + "]]" : std::string(utf8);
   currentSink = sink;
   currentContext = context;
-  espeak_ERROR result = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
-                                     espeakCHARS_UTF8 | (phonemes ? espeakPHONEMES : 0), nullptr, nullptr);
+  espeak_ERROR result = espeak->Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+                                      espeakCHARS_UTF8 | (phonemes ? espeakPHONEMES : 0), nullptr, nullptr);
   currentSink = nullptr;
   currentContext = nullptr;
   return result == EE_OK;

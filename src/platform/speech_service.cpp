@@ -10,6 +10,7 @@
 // expected length plus a margin. Past a bound the service counts as failed,
 // the worker is left to itself (it drops the connection if it ever gets one)
 // and speech output falls back to the built-in voice.
+#include "platform/loaded_library.h"
 #include "platform/platform.h"
 
 #include <speech-dispatcher/libspeechd.h>
@@ -29,6 +30,16 @@ namespace korale {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+#define SPEECHD_FUNCTIONS(X)                                                                  \
+  X(spd_, get_default_address) X(, SPDConnectionAddress__free) X(spd_, open2) X(spd_, close) \
+  X(spd_, say) X(spd_, cancel) X(spd_, set_notification_on) X(spd_, set_language)           \
+  X(spd_, set_voice_rate) X(spd_, set_voice_pitch) X(spd_, set_voice_type)
+
+struct Speechd {
+  static constexpr const char* soname = "libspeechd.so.2";
+  KORALE_LIBRARY_FUNCTIONS(SPEECHD_FUNCTIONS)
+};
 
 constexpr auto kConnectLimit = std::chrono::milliseconds(1000);
 constexpr auto kCloseLimit = std::chrono::milliseconds(1000);
@@ -78,32 +89,34 @@ void Finished(size_t message, size_t, SPDNotificationType) {
   PostMessage(Message{MessageKind::Wake});
 }
 
-SPDConnection* Connect(int voice_type, int rate, int pitch, const std::string& language) {
+SPDConnection* Connect(const Speechd* spd, int voice_type, int rate, int pitch, const std::string& language) {
   char* error = nullptr;
-  SPDConnectionAddress* address = spd_get_default_address(&error);
+  SPDConnectionAddress* address = spd->get_default_address(&error);
   free(error);
   error = nullptr;
   if (!address) return nullptr;
   // No autospawn: a desktop without the service answers at once.
-  SPDConnection* c = spd_open2("korale", "speech", nullptr, SPD_MODE_THREADED, address, 0, &error);
-  SPDConnectionAddress__free(address);
+  SPDConnection* c = spd->open2("korale", "speech", nullptr, SPD_MODE_THREADED, address, 0, &error);
+  spd->SPDConnectionAddress__free(address);
   free(error);
   if (!c) return nullptr;
   c->callback_end = Finished;
   c->callback_cancel = Finished;
-  spd_set_notification_on(c, SPD_END);
-  spd_set_notification_on(c, SPD_CANCEL);
-  spd_set_language(c, language.c_str());
-  spd_set_voice_rate(c, std::clamp(rate, -100, 100));
-  spd_set_voice_pitch(c, std::clamp(pitch, -100, 100));
+  spd->set_notification_on(c, SPD_END);
+  spd->set_notification_on(c, SPD_CANCEL);
+  spd->set_language(c, language.c_str());
+  spd->set_voice_rate(c, std::clamp(rate, -100, 100));
+  spd->set_voice_pitch(c, std::clamp(pitch, -100, 100));
   if (voice_type >= SPD_MALE1 && voice_type <= SPD_CHILD_FEMALE) {
-    spd_set_voice_type(c, static_cast<SPDVoiceType>(voice_type));
+    spd->set_voice_type(c, static_cast<SPDVoiceType>(voice_type));
   }
   return c;
 }
 
 void Work(std::shared_ptr<Link> l, int voice_type, int rate, int pitch, std::string language) {
-  SPDConnection* c = Connect(voice_type, rate, pitch, language);
+  // Loaded already by the open that started this worker.
+  const Speechd* spd = LoadFunctions<Speechd>();
+  SPDConnection* c = Connect(spd, voice_type, rate, pitch, language);
   std::unique_lock<std::mutex> lock(l->mutex);
   l->connection = c;
   l->opened = true;
@@ -115,12 +128,12 @@ void Work(std::shared_ptr<Link> l, int voice_type, int rate, int pitch, std::str
     if (l->cancel) {
       l->cancel = false;
       lock.unlock();
-      spd_cancel(c);
+      spd->cancel(c);
     } else {
       std::string text = std::move(l->texts.front());
       l->texts.pop_front();
       lock.unlock();
-      int id = spd_say(c, SPD_TEXT, text.c_str());
+      int id = spd->say(c, SPD_TEXT, text.c_str());
       lock.lock();
       if (id > 0) l->last_said = static_cast<size_t>(id);
       else l->refused = true;
@@ -132,7 +145,7 @@ void Work(std::shared_ptr<Link> l, int voice_type, int rate, int pitch, std::str
     PostMessage(Message{MessageKind::Wake});
   }
   lock.unlock();
-  if (c) spd_close(c);
+  if (c) spd->close(c);
   lock.lock();
   l->connection = nullptr;
   l->closed = true;
@@ -168,6 +181,9 @@ Clock::duration ExpectedLength(const std::string& utf8) {
 bool SpeechServiceOpen(int voice_type, int rate, int pitch, const std::string& language) {
   if (link) return true;
   failed = false;
+  // Without the library the service is simply absent. It is loaded here and
+  // not by the worker, so loading does not count against the connection's bound.
+  if (!LoadFunctions<Speechd>()) return false;
   auto l = std::make_shared<Link>();
   {
     std::lock_guard<std::mutex> lock(noticeMutex);

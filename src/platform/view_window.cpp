@@ -16,6 +16,7 @@
 // are the modifier keys held down, followed key by key: a keyboard map that
 // marks modifiers as used up by a key (the F keys' Ctrl+Alt level, which
 // stands for console switching) must not take them from the key.
+#include "platform/loaded_library.h"
 #include "platform/platform.h"
 #include "platform/view_support.h"
 
@@ -35,6 +36,59 @@
 namespace korale {
 
 namespace {
+
+// The functions of the three libraries the view draws with. SDL_BlitSurface
+// and SDL_BlitScaled are names the header gives UpperBlit and UpperBlitScaled.
+#define SDL_VIDEO_FUNCTIONS(X)                                                                  \
+  X(SDL_, ConvertSurfaceFormat) X(SDL_, CreateRGBSurfaceWithFormat) X(SDL_, CreateWindow)       \
+  X(SDL_, DestroyWindow) X(SDL_, FillRect) X(SDL_, FreeSurface) X(SDL_, GetClipboardText)       \
+  X(SDL_, GetCurrentVideoDriver) X(SDL_, GetDisplayBounds) X(SDL_, GetDisplayUsableBounds)      \
+  X(SDL_, GetKeyboardState) X(SDL_, GetWindowBordersSize) X(SDL_, GetWindowDisplayIndex)        \
+  X(SDL_, GetWindowPosition) X(SDL_, GetWindowSize) X(SDL_, GetWindowSurface)                   \
+  X(SDL_, HasClipboardText) X(SDL_, InitSubSystem) X(SDL_, IntersectRect) X(SDL_, LockSurface)  \
+  X(SDL_, MapRGB) X(SDL_, MaximizeWindow) X(SDL_, PollEvent) X(SDL_, PushEvent)                 \
+  X(SDL_, QuitSubSystem) X(SDL_, RaiseWindow) X(SDL_, RegisterEvents) X(SDL_, SetClipboardText) \
+  X(SDL_, SetSurfaceBlendMode) X(SDL_, SetSurfaceColorMod) X(SDL_, SetWindowMaximumSize)        \
+  X(SDL_, SetWindowMinimumSize) X(SDL_, SetWindowTitle) X(SDL_, ShowWindow)                     \
+  X(SDL_, SoftStretchLinear) X(SDL_, StartTextInput) X(SDL_, UnlockSurface)                     \
+  X(SDL_, UpdateWindowSurface) X(SDL_, UpdateWindowSurfaceRects) X(SDL_, UpperBlit)             \
+  X(SDL_, UpperBlitScaled) X(SDL_, WaitEvent) X(SDL_, WaitEventTimeout) X(SDL_, free)
+
+struct SdlVideo {
+  static constexpr const char* soname = "libSDL2-2.0.so.0";
+  KORALE_LIBRARY_FUNCTIONS(SDL_VIDEO_FUNCTIONS)
+};
+
+#define TTF_FUNCTIONS(X)                                                             \
+  X(TTF_, CloseFont) X(TTF_, FontAscent) X(TTF_, FontHeight) X(TTF_, GlyphMetrics32) \
+  X(TTF_, Init) X(TTF_, OpenFontIndex) X(TTF_, Quit) X(TTF_, RenderGlyph32_Blended)  \
+  X(TTF_, SetFontSize) X(TTF_, SetFontStyle) X(TTF_, WasInit)
+
+struct Ttf {
+  static constexpr const char* soname = "libSDL2_ttf-2.0.so.0";
+  KORALE_LIBRARY_FUNCTIONS(TTF_FUNCTIONS)
+};
+
+#define FONTCONFIG_FUNCTIONS(X)                                                                  \
+  X(Fc, ConfigSubstitute) X(Fc, DefaultSubstitute) X(Fc, FontMatch) X(Fc, Init)                  \
+  X(Fc, PatternAddBool) X(Fc, PatternAddInteger) X(Fc, PatternAddString) X(Fc, PatternCreate)    \
+  X(Fc, PatternDestroy) X(Fc, PatternGetInteger) X(Fc, PatternGetString) X(Fc, StrCmpIgnoreCase) \
+  X(Fc, WeightFromOpenType)
+
+struct Fontconfig {
+  static constexpr const char* soname = "libfontconfig.so.1";
+  KORALE_LIBRARY_FUNCTIONS(FONTCONFIG_FUNCTIONS)
+};
+
+// Set by the first open; nothing else runs before an open has succeeded.
+const SdlVideo* sdl = nullptr;
+const Ttf* ttf = nullptr;
+const Fontconfig* fc = nullptr;
+
+// What the handles free with: the library's own functions exist only once it is loaded.
+void DestroyWindow(SDL_Window* w) { sdl->DestroyWindow(w); }
+void CloseFont(TTF_Font* f) { ttf->CloseFont(f); }
+void FreeSurface(SDL_Surface* s) { sdl->FreeSurface(s); }
 
 // SDL handles are freed once, by their owner, in the order the owners go.
 template <typename T, void (*Destroy)(T*)>
@@ -61,9 +115,9 @@ class Handle {
   T* p_ = nullptr;
 };
 
-using Window = Handle<SDL_Window, SDL_DestroyWindow>;
-using Font = Handle<TTF_Font, TTF_CloseFont>;
-using Surface = Handle<SDL_Surface, SDL_FreeSurface>;
+using Window = Handle<SDL_Window, DestroyWindow>;
+using Font = Handle<TTF_Font, CloseFont>;
+using Surface = Handle<SDL_Surface, FreeSurface>;
 
 constexpr int VK_PAUSE = 19;
 constexpr int VK_CAPITAL = 20;
@@ -166,60 +220,60 @@ struct FontFile {
 // The font fontconfig matches for a family and weight; with `exact`, only a
 // font of that very family counts (fontconfig always answers with something).
 std::optional<FontFile> MatchFont(const std::string& family, int weight, bool exact) {
-  int wanted = weight > 0 ? FcWeightFromOpenType(weight) : FC_WEIGHT_REGULAR;
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, wanted);
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  int wanted = weight > 0 ? fc->WeightFromOpenType(weight) : FC_WEIGHT_REGULAR;
+  FcPattern* pattern = fc->PatternCreate();
+  fc->PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  fc->PatternAddInteger(pattern, FC_WEIGHT, wanted);
+  fc->PatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  fc->PatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  fc->ConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  fc->DefaultSubstitute(pattern);
   FcResult result;
-  FcPattern* found = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
+  FcPattern* found = fc->FontMatch(nullptr, pattern, &result);
+  fc->PatternDestroy(pattern);
   if (!found) return std::nullopt;
   bool family_found = !exact;
   FcChar8* name = nullptr;
-  for (int i = 0; exact && FcPatternGetString(found, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
-    if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) family_found = true;
+  for (int i = 0; exact && fc->PatternGetString(found, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    if (fc->StrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) family_found = true;
   }
   FcChar8* file = nullptr;
   std::optional<FontFile> font_file;
-  if (family_found && FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) {
+  if (family_found && fc->PatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) {
     FontFile f;
     f.path = reinterpret_cast<const char*>(file);
-    FcPatternGetInteger(found, FC_INDEX, 0, &f.index);
+    fc->PatternGetInteger(found, FC_INDEX, 0, &f.index);
     int found_weight = FC_WEIGHT_REGULAR;
-    FcPatternGetInteger(found, FC_WEIGHT, 0, &found_weight);
+    fc->PatternGetInteger(found, FC_WEIGHT, 0, &found_weight);
     f.embolden = wanted >= FC_WEIGHT_DEMIBOLD && found_weight < FC_WEIGHT_DEMIBOLD;
     font_file = f;
   }
-  FcPatternDestroy(found);
+  fc->PatternDestroy(found);
   return font_file;
 }
 
 // The largest size whose line height fits the cell height.
 Font OpenFontForHeight(const FontFile& file, int height) {
-  Font opened(TTF_OpenFontIndex(file.path.c_str(), height, file.index));
+  Font opened(ttf->OpenFontIndex(file.path.c_str(), height, file.index));
   if (!opened) return opened;
   int low = 1, high = height * 2, best = 1;
   while (low <= high) {
     int middle = (low + high) / 2;
-    if (TTF_SetFontSize(opened.get(), middle) == 0 && TTF_FontHeight(opened.get()) <= height) {
+    if (ttf->SetFontSize(opened.get(), middle) == 0 && ttf->FontHeight(opened.get()) <= height) {
       best = middle;
       low = middle + 1;
     } else {
       high = middle - 1;
     }
   }
-  TTF_SetFontSize(opened.get(), best);
-  if (file.embolden) TTF_SetFontStyle(opened.get(), TTF_STYLE_BOLD);
+  ttf->SetFontSize(opened.get(), best);
+  if (file.embolden) ttf->SetFontStyle(opened.get(), TTF_STYLE_BOLD);
   return opened;
 }
 
 // The face the user named, else the desktop's monospaced font, else DejaVu Sans Mono.
 bool LoadFont(const ViewSettings& s) {
-  if (!FcInit()) return false;
+  if (!fc->Init()) return false;
   std::vector<FontFile> candidates;
   if (!s.font_face.empty()) {
     if (auto f = MatchFont(s.font_face, s.weight, true)) candidates.push_back(*f);
@@ -232,9 +286,9 @@ bool LoadFont(const ViewSettings& s) {
     if (font) break;
   }
   if (!font) return false;
-  ascent = TTF_FontAscent(font.get());
+  ascent = ttf->FontAscent(font.get());
   int minx, maxx, miny, maxy, advance = 0;
-  TTF_GlyphMetrics32(font.get(), 'M', &minx, &maxx, &miny, &maxy, &advance);
+  ttf->GlyphMetrics32(font.get(), 'M', &minx, &maxx, &miny, &maxy, &advance);
   fontAdvance = advance > 0 ? advance : cellWidth;
   return true;
 }
@@ -248,24 +302,24 @@ SDL_Surface* Glyph(uint8_t byte) {
   char32_t c = Cp1252ToUnicode(byte);
   if (c == 0xAD) c = '-';
   if (c <= 32 || c == 127 || c == 0xA0) return nullptr;
-  Surface rendered(TTF_RenderGlyph32_Blended(font.get(), c, SDL_Color{255, 255, 255, 255}));
+  Surface rendered(ttf->RenderGlyph32_Blended(font.get(), c, SDL_Color{255, 255, 255, 255}));
   if (!rendered) return nullptr;
-  Surface glyph(SDL_ConvertSurfaceFormat(rendered.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  Surface glyph(sdl->ConvertSurfaceFormat(rendered.get(), SDL_PIXELFORMAT_ARGB8888, 0));
   if (!glyph) return nullptr;
   int width = std::max(1, static_cast<int>(std::lrint(glyph.get()->w * double(cellWidth) / fontAdvance)));
   if (width != glyph.get()->w) {
-    Surface stretched(SDL_CreateRGBSurfaceWithFormat(0, width, glyph.get()->h, 32, SDL_PIXELFORMAT_ARGB8888));
-    if (stretched && SDL_SoftStretchLinear(glyph.get(), nullptr, stretched.get(), nullptr) == 0) {
+    Surface stretched(sdl->CreateRGBSurfaceWithFormat(0, width, glyph.get()->h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (stretched && sdl->SoftStretchLinear(glyph.get(), nullptr, stretched.get(), nullptr) == 0) {
       glyph = std::move(stretched);
     }
   }
-  SDL_SetSurfaceBlendMode(glyph.get(), SDL_BLENDMODE_BLEND);
+  sdl->SetSurfaceBlendMode(glyph.get(), SDL_BLENDMODE_BLEND);
   glyphs[byte] = std::move(glyph);
   return glyphs[byte].get();
 }
 
 Uint32 MapColour(const SDL_Surface* surface, const PaletteColour& c) {
-  return SDL_MapRGB(surface->format, c.red, c.green, c.blue);
+  return sdl->MapRGB(surface->format, c.red, c.green, c.blue);
 }
 
 void DrawCell(int row, int column) {
@@ -273,11 +327,11 @@ void DrawCell(int row, int column) {
   uint8_t byte = screen->chars[row][column];
   PaletteColour text = CellColour(*screen, attr & 15);
   SDL_Rect cell{column * cellWidth, row * cellHeight, cellWidth, cellHeight};
-  SDL_FillRect(grid.get(), &cell, MapColour(grid.get(), CellColour(*screen, attr >> 4)));
+  sdl->FillRect(grid.get(), &cell, MapColour(grid.get(), CellColour(*screen, attr >> 4)));
   if (SDL_Surface* glyph = Glyph(byte)) {
-    SDL_SetSurfaceColorMod(glyph, text.red, text.green, text.blue);
+    sdl->SetSurfaceColorMod(glyph, text.red, text.green, text.blue);
     SDL_Rect to = cell;
-    SDL_BlitSurface(glyph, nullptr, grid.get(), &to);
+    sdl->UpperBlit(glyph, nullptr, grid.get(), &to);
   }
   shownChars[row][column] = byte;
   shownAttrs[row][column] = attr;
@@ -285,17 +339,17 @@ void DrawCell(int row, int column) {
 
 // Copies part of the grid picture to the window, to be shown at the next Show.
 void Expose(const SDL_Rect& rect) {
-  SDL_Surface* target = SDL_GetWindowSurface(window.get());
+  SDL_Surface* target = sdl->GetWindowSurface(window.get());
   if (!target) return;
   SDL_Rect from = rect, to = rect;
-  SDL_BlitSurface(grid.get(), &from, target, &to);
+  sdl->UpperBlit(grid.get(), &from, target, &to);
   changed.push_back(rect);
 }
 
 void ExposeAll() {
-  SDL_Surface* target = SDL_GetWindowSurface(window.get());
+  SDL_Surface* target = sdl->GetWindowSurface(window.get());
   if (!target) return;
-  if (target->w > gridWidth || target->h > gridHeight) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  if (target->w > gridWidth || target->h > gridHeight) sdl->FillRect(target, nullptr, sdl->MapRGB(target->format, 0, 0, 0));
   caretDrawn = false;
   Expose(SDL_Rect{0, 0, gridWidth, gridHeight});
   wholeChanged = true;
@@ -310,22 +364,22 @@ void DrawCaret(SDL_Surface* target) {
   int column = std::min(screen->cursor_column, ScreenModel::columns - 1);
   uint8_t attr = screen->attrs[screen->cursor_row][column];
   SDL_Rect caret = CaretRect();
-  SDL_FillRect(target, &caret, MapColour(target, CellColour(*screen, attr & 15)));
+  sdl->FillRect(target, &caret, MapColour(target, CellColour(*screen, attr & 15)));
 }
 
 // Brings the window up to date: the caret where it belongs, then only the
 // changed rectangles go to the screen. While magnifying, the still picture
 // enlarged around the mouse.
 void Show() {
-  SDL_Surface* target = SDL_GetWindowSurface(window.get());
+  SDL_Surface* target = sdl->GetWindowSurface(window.get());
   if (!target) return;
   if (magnifying) {
     int f = settings.magnifier;
     SDL_Rect from{std::max(0, mouseX - mouseX / f), std::max(0, mouseY - mouseY / f), gridWidth / f,
                   gridHeight / f};
     SDL_Rect to{0, 0, gridWidth, gridHeight};
-    SDL_BlitScaled(snapshot.get(), &from, target, &to);
-    SDL_UpdateWindowSurface(window.get());
+    sdl->UpperBlitScaled(snapshot.get(), &from, target, &to);
+    sdl->UpdateWindowSurface(window.get());
     changed.clear();
     wholeChanged = false;
     return;
@@ -339,16 +393,16 @@ void Show() {
     changed.push_back(caretRect);
   }
   if (wholeChanged) {
-    SDL_UpdateWindowSurface(window.get());
+    sdl->UpdateWindowSurface(window.get());
   } else if (!changed.empty()) {
     // Rectangles off the window would make the update fail.
     std::vector<SDL_Rect> inside;
     SDL_Rect bounds{0, 0, target->w, target->h};
     for (const SDL_Rect& r : changed) {
       SDL_Rect clipped;
-      if (SDL_IntersectRect(&r, &bounds, &clipped)) inside.push_back(clipped);
+      if (sdl->IntersectRect(&r, &bounds, &clipped)) inside.push_back(clipped);
     }
-    if (!inside.empty()) SDL_UpdateWindowSurfaceRects(window.get(), inside.data(), static_cast<int>(inside.size()));
+    if (!inside.empty()) sdl->UpdateWindowSurfaceRects(window.get(), inside.data(), static_cast<int>(inside.size()));
   }
   changed.clear();
   wholeChanged = false;
@@ -378,11 +432,11 @@ bool ScrolledOneRow() {
 bool SlowScrollApplies() {
   if (!settings.slow_scroll || !focused) return false;
   int x, y, w, h, top = 0, left = 0, bottom = 0, right = 0;
-  SDL_GetWindowPosition(window.get(), &x, &y);
-  SDL_GetWindowSize(window.get(), &w, &h);
-  SDL_GetWindowBordersSize(window.get(), &top, &left, &bottom, &right);
+  sdl->GetWindowPosition(window.get(), &x, &y);
+  sdl->GetWindowSize(window.get(), &w, &h);
+  sdl->GetWindowBordersSize(window.get(), &top, &left, &bottom, &right);
   SDL_Rect display;
-  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window.get())), &display) != 0) return false;
+  if (sdl->GetDisplayBounds(std::max(0, sdl->GetWindowDisplayIndex(window.get())), &display) != 0) return false;
   return y + h + bottom < display.y + display.h - 32;
 }
 
@@ -391,11 +445,11 @@ bool SlowScrollApplies() {
 // row instead and only the new bottom row is drawn.
 void DrawAll() {
   if (!window) return;
-  if (SlowScrollApplies() && ScrolledOneRow() && SDL_LockSurface(grid.get()) == 0) {
+  if (SlowScrollApplies() && ScrolledOneRow() && sdl->LockSurface(grid.get()) == 0) {
     auto* pixels = static_cast<uint8_t*>(grid.get()->pixels);
     size_t row_bytes = static_cast<size_t>(grid.get()->pitch) * cellHeight;
     std::memmove(pixels, pixels + row_bytes, row_bytes * (ScreenModel::rows - 1));
-    SDL_UnlockSurface(grid.get());
+    sdl->UnlockSurface(grid.get());
     std::memmove(shownChars[0], shownChars[1], sizeof shownChars[0] * (ScreenModel::rows - 1));
     std::memmove(shownAttrs[0], shownAttrs[1], sizeof shownAttrs[0] * (ScreenModel::rows - 1));
     for (int column = 0; column < ScreenModel::columns; ++column) DrawCell(ScreenModel::rows - 1, column);
@@ -432,7 +486,7 @@ void PlaceCursor(bool caret_visible) {
 
 // The still picture: the window as it is when the button goes down.
 void StartMagnifier(int x, int y) {
-  SDL_BlitSurface(grid.get(), nullptr, snapshot.get(), nullptr);
+  sdl->UpperBlit(grid.get(), nullptr, snapshot.get(), nullptr);
   if (caretVisible) DrawCaret(snapshot.get());
   magnifying = true;
   mouseX = x;
@@ -458,7 +512,7 @@ constexpr SDL_Scancode kModifierKeys[] = {
 bool modifierHeld[SDL_NUM_SCANCODES];
 
 void ReadHeldModifiers() {
-  const Uint8* state = SDL_GetKeyboardState(nullptr);
+  const Uint8* state = sdl->GetKeyboardState(nullptr);
   for (SDL_Scancode code : kModifierKeys) modifierHeld[code] = state && state[code];
 }
 
@@ -601,31 +655,31 @@ void WaitInput(int timeout_ms) {
   if (!window) return;
   if (wholeChanged || !changed.empty()) Show();
   SDL_Event event;
-  int got = timeout_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout_ms);
+  int got = timeout_ms < 0 ? sdl->WaitEvent(&event) : sdl->WaitEventTimeout(&event, timeout_ms);
   if (!got) return;
   HandleEvent(event);
-  while (SDL_PollEvent(&event)) HandleEvent(event);
+  while (sdl->PollEvent(&event)) HandleEvent(event);
 }
 
 void Wake() {
   if (!sdlReady || wakePending.exchange(true)) return;
   SDL_Event event{};
   event.type = wakeEvent;
-  if (SDL_PushEvent(&event) <= 0) wakePending = false;
+  if (sdl->PushEvent(&event) <= 0) wakePending = false;
 }
 
 // ---- Opening and closing --------------------------------------------------------
 
 // The grid's picture in the window's own pixel format, so showing it is a copy.
 bool MakePictures() {
-  SDL_Surface* target = SDL_GetWindowSurface(window.get());
+  SDL_Surface* target = sdl->GetWindowSurface(window.get());
   if (!target) return false;
   Uint32 format = target->format->format;
-  grid = Surface(SDL_CreateRGBSurfaceWithFormat(0, gridWidth, gridHeight, 32, format));
-  snapshot = Surface(SDL_CreateRGBSurfaceWithFormat(0, gridWidth, gridHeight, 32, format));
+  grid = Surface(sdl->CreateRGBSurfaceWithFormat(0, gridWidth, gridHeight, 32, format));
+  snapshot = Surface(sdl->CreateRGBSurfaceWithFormat(0, gridWidth, gridHeight, 32, format));
   if (!grid || !snapshot) return false;
-  SDL_SetSurfaceBlendMode(grid.get(), SDL_BLENDMODE_NONE);
-  SDL_SetSurfaceBlendMode(snapshot.get(), SDL_BLENDMODE_NONE);
+  sdl->SetSurfaceBlendMode(grid.get(), SDL_BLENDMODE_NONE);
+  sdl->SetSurfaceBlendMode(snapshot.get(), SDL_BLENDMODE_NONE);
   return true;
 }
 
@@ -645,24 +699,31 @@ void FreeAll() {
 
 bool Open(const ScreenModel& model, const ViewSettings& view_settings) {
   if (window) return true;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // Once all three are loaded they stay, as a waking thread may read them.
+  if (!sdl || !ttf || !fc) {
+    sdl = LoadFunctions<SdlVideo>();
+    ttf = LoadFunctions<Ttf>();
+    fc = LoadFunctions<Fontconfig>();
+    if (!sdl || !ttf || !fc) return false;
+  }
+  if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   // Without a display SDL falls back to drivers that show nothing; the user
   // would face a window no one can see or type into.
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = sdl->GetCurrentVideoDriver();
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (driver && (!asked || !*asked) && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl->QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  if (!TTF_WasInit() && TTF_Init() != 0) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!ttf->WasInit() && ttf->Init() != 0) {
+    sdl->QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   screen = &model;
   settings = view_settings;
   if (settings.magnifier < 1) settings.magnifier = 1;
   SDL_Rect usable{0, 0, 1024, 734};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  if (sdl->GetDisplayUsableBounds(0, &usable) != 0) sdl->GetDisplayBounds(0, &usable);
   // The default cell follows the desktop: 13 by 28 pixels on a 1024 by 734 work area.
   cellWidth = settings.char_width > 0 ? settings.char_width : static_cast<int>(std::lrint(usable.w / 1024.0 * 13));
   cellHeight = settings.char_height > 0 ? settings.char_height : static_cast<int>(std::lrint(usable.h / 734.0 * 28));
@@ -672,29 +733,29 @@ bool Open(const ScreenModel& model, const ViewSettings& view_settings) {
   gridHeight = ScreenModel::rows * cellHeight;
   if (!LoadFont(settings)) {
     FreeAll();
-    TTF_Quit();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ttf->Quit();
+    sdl->QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   int width = std::min(gridWidth, usable.w), height = std::min(gridHeight, usable.h);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (settings.maximised ? SDL_WINDOW_MAXIMIZED : 0);
-  window = Window(SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags));
+  window = Window(sdl->CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags));
   if (!window || !MakePictures()) {
     FreeAll();
-    TTF_Quit();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ttf->Quit();
+    sdl->QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  SDL_SetWindowMinimumSize(window.get(), 16 * cellWidth, 4 * cellHeight);
-  SDL_SetWindowMaximumSize(window.get(), width, height);
-  wakeEvent = SDL_RegisterEvents(1);
+  sdl->SetWindowMinimumSize(window.get(), 16 * cellWidth, 4 * cellHeight);
+  sdl->SetWindowMaximumSize(window.get(), width, height);
+  wakeEvent = sdl->RegisterEvents(1);
   closePosted = false;
   magnifying = false;
   focused = true;
-  SDL_StartTextInput();
-  SDL_ShowWindow(window.get());
-  if (settings.maximised) SDL_MaximizeWindow(window.get());
-  SDL_RaiseWindow(window.get());
+  sdl->StartTextInput();
+  sdl->ShowWindow(window.get());
+  if (settings.maximised) sdl->MaximizeWindow(window.get());
+  sdl->RaiseWindow(window.get());
   DrawAll();
   sdlReady = true;
   return true;
@@ -703,21 +764,21 @@ bool Open(const ScreenModel& model, const ViewSettings& view_settings) {
 void Close() {
   if (!window) return;
   FreeAll();
-  TTF_Quit();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  ttf->Quit();
+  sdl->QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool CopyText(const std::string& cp1252) {
-  return window && SDL_SetClipboardText(Cp1252ToUtf8(cp1252).c_str()) == 0;
+  return window && sdl->SetClipboardText(Cp1252ToUtf8(cp1252).c_str()) == 0;
 }
 
 std::optional<std::string> PasteText() {
   if (!window) return std::nullopt;
-  if (!SDL_HasClipboardText()) return std::string();
-  char* text = SDL_GetClipboardText();
+  if (!sdl->HasClipboardText()) return std::string();
+  char* text = sdl->GetClipboardText();
   if (!text) return std::nullopt;
   std::string cp1252 = Utf8ToCp1252(text);
-  SDL_free(text);
+  sdl->free(text);
   return cp1252;
 }
 
@@ -731,7 +792,7 @@ const View windowView = {
   .draw_all = DrawAll,
   .place_cursor = PlaceCursor,
   .set_title = [](const std::string& utf8) {
-    if (window) SDL_SetWindowTitle(window.get(), utf8.c_str());
+    if (window) sdl->SetWindowTitle(window.get(), utf8.c_str());
   },
   .wait_input = WaitInput,
   .wake = Wake,

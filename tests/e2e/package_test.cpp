@@ -178,7 +178,7 @@ TEST_F(PackageTest, DebianPackageCarriesAWorkingReader) {
   ASSERT_FALSE(deb.empty()) << built.text;
   EXPECT_EQ(deb.filename().string().rfind("parlume_1.1_", 0), 0u) << deb;
 
-  // The libraries it links, found by dpkg-shlibdeps, and what it needs besides.
+  // The libraries it links (found by dpkg-shlibdeps) or opens, and what it needs besides.
   struct Field {
     const char* name;
     std::vector<const char*> holds;
@@ -186,7 +186,7 @@ TEST_F(PackageTest, DebianPackageCarriesAWorkingReader) {
   const Field fields[] = {
       {"Package", {"parlume"}},
       {"Depends", {"libc6", "libstdc++6", "libespeak-ng1", "libsdl2-2.0-0", "libsdl2-ttf-2.0-0", "libssl3",
-                   "libspeechd2", "espeak-ng-data"}},
+                   "libspeechd2", "libfontconfig1", "espeak-ng-data"}},
       {"Recommends", {"lynx", "speech-dispatcher", "xdg-utils", "fonts-dejavu-core"}},
   };
   for (const Field& f : fields) {

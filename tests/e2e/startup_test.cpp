@@ -21,14 +21,15 @@ class ProgramTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // Runs parlume in the test directory with the key script; returns its exit code.
-  int RunParlume(const std::string& keys) {
+  // Runs parlume in the test directory with the key script; returns its exit
+  // code. Variables in `env` stand before the usual ones.
+  int RunParlume(const std::string& keys, std::vector<std::string> env = {}) {
     testing_support::WriteFileTo(dir_ + "/keys", keys);
     std::filesystem::current_path(dir_);
-    return RunProgram({std::string(BIN_DIR) + "/parlume"},
-                      {"XDG_CONFIG_HOME=" + dir_ + "/config", "KORALE_VIEW=headless", "KORALE_AUDIO=null",
-                       "KORALE_KEYS=" + dir_ + "/keys", "KORALE_SCREEN=" + dir_ + "/screen",
-                       "KORALE_TRACE=" + dir_ + "/trace"});
+    env.insert(env.end(), {"XDG_CONFIG_HOME=" + dir_ + "/config", "KORALE_VIEW=headless", "KORALE_AUDIO=null",
+                           "KORALE_KEYS=" + dir_ + "/keys", "KORALE_SCREEN=" + dir_ + "/screen",
+                           "KORALE_TRACE=" + dir_ + "/trace"});
+    return RunProgram({std::string(BIN_DIR) + "/parlume"}, env);
   }
   std::vector<std::string> Screen() { return ReadLines(dir_ + "/screen"); }
   std::vector<std::string> Trace() { return ReadLines(dir_ + "/trace"); }
@@ -79,6 +80,40 @@ TEST_F(ProgramTest, RecordedMessagesComeFromTheSoundDirectory) {
   ASSERT_NE(plinic, trace.end());
   ASSERT_NE(plfim, trace.end());
   EXPECT_LT(plinic, plfim);
+}
+
+// The speech and sound libraries are opened only when first needed; one that
+// cannot be opened, or lacks a function, is the same as that part failing to
+// start on the machine.
+TEST_F(ProgramTest, AMissingSpeechOrSoundLibraryIsAPartThatCannotStart) {
+  const char* sapi = "[TRADUTOR]\nSAPI=S\n[SERVFALA]\nTIPOSAPI=5\n";
+  const struct {
+    const char* soname;
+    const char* settings;
+    std::vector<std::string> env;
+    const char* first_row;
+  } cases[] = {
+    // The built-in synthesizer is espeak-ng: the program reports it cannot start.
+    {"libespeak-ng.so.1", "", {}, "Erro de inicialização: 1"},
+    // The built-in voice reads in place of the speech service.
+    {"libspeechd.so.2", sapi, {}, "Parlume - versão 1.1"},
+    // The program runs silent.
+    {"libSDL2-2.0.so.0", "", {"KORALE_AUDIO=sdl", "SDL_AUDIODRIVER=dummy"}, "Parlume - versão 1.1"},
+  };
+  for (const auto& c : cases) {
+    for (bool loads : {false, true}) {
+      SCOPED_TRACE(std::string(c.soname) + (loads ? " without its functions" : " that cannot be opened"));
+      std::string libraries = dir_ + "/lib";
+      std::filesystem::remove_all(libraries);
+      testing_support::PlaceUnusableLibrary(libraries, c.soname, loads);
+      testing_support::WriteFileTo(dir_ + "/config/korale/KORALE.INI", c.settings);
+      std::vector<std::string> env = c.env;
+      env.push_back("LD_LIBRARY_PATH=" + libraries);
+      EXPECT_EQ(RunParlume("<ESC>", env), 0);
+      std::vector<std::string> screen = Screen();
+      EXPECT_EQ(screen.empty() ? "(no screen)" : screen[0], c.first_row);
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -262,6 +263,31 @@ bool CaretShown(const Image& image) {
 }
 
 bool NothingInCaretCell(const Image& image) { return !image.CellHas(9, 4, kPalette[15]); }
+
+// The window's libraries are opened with the window. Without one of them the
+// console goes on in the next view (the headless one here: its output is no
+// terminal), as it does when the window cannot open.
+TEST_F(WindowViewTest, AWindowLibraryThatCannotBeUsedLeavesTheConsoleOnAnotherView) {
+  std::ofstream(dir_.path + "/korale/KORALE.INI") << "[VIDEO]\r\nFONTE=DejaVu Sans Mono\r\n";
+  std::string libraries = dir_.path + "/lib";
+  for (const char* soname : {"libSDL2-2.0.so.0", "libSDL2_ttf-2.0.so.0", "libfontconfig.so.1"}) {
+    for (bool loads : {false, true}) {
+      SCOPED_TRACE(std::string(soname) + (loads ? " without its functions" : " that cannot be opened"));
+      std::filesystem::remove_all(libraries);
+      testing_support::PlaceUnusableLibrary(libraries, soname, loads);
+      std::ofstream(log_, std::ios::trunc).close();
+      probe_ = Spawn({view_testing::ProbePath(), log_},
+                     {"LD_LIBRARY_PATH=" + libraries, "XDG_CONFIG_HOME=" + dir_.path, "KORALE_VIEW=window",
+                      "KORALE_AUDIO=null"});
+      ASSERT_GT(probe_, 0);
+      EXPECT_TRUE(WaitFor([&] { return HasInOrder(ReadLines(log_), {"view headless"}); }))
+          << testing::PrintToString(ReadLines(log_));
+      kill(probe_, SIGKILL);
+      waitpid(probe_, nullptr, 0);
+      probe_ = -1;
+    }
+  }
+}
 
 TEST_F(WindowViewTest, FocusLostHidesTheCaretAndFocusBringsItBack) {
   REQUIRE_TOOLS("xwininfo");

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -130,6 +131,18 @@ int RunProgram(const std::vector<std::string>& argv, const std::vector<std::stri
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void PlaceUnusableLibrary(const std::string& dir, const std::string& soname, bool loads) {
+  std::filesystem::create_directories(dir);
+  std::string path = dir + "/" + soname;
+  std::filesystem::remove(path);
+  Dl_info c_library{};
+  if (loads && dladdr(reinterpret_cast<void*>(&::getpid), &c_library) && c_library.dli_fname) {
+    std::filesystem::create_symlink(c_library.dli_fname, path);
+  } else {
+    WriteFileTo(path, "");
+  }
 }
 
 void WriteFileTo(const std::string& path, const std::string& bytes) {

@@ -70,6 +70,11 @@ bool RunningUnderCi();
 // its input comes from /dev/null; a bare name is found on PATH.
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                const std::string& output = "");
+// Puts in `dir` a library named `soname` that a program started with
+// LD_LIBRARY_PATH=dir finds before the system's: with `loads`, a library that
+// opens but has none of the wanted functions (the C library under that name),
+// else one that cannot be opened at all.
+void PlaceUnusableLibrary(const std::string& dir, const std::string& soname, bool loads);
 std::string ReadText(const std::string& path);
 // Writes bytes as they are.
 void WriteFileTo(const std::string& path, const std::string& bytes);
