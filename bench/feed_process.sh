@@ -12,17 +12,24 @@ build=${1:-build-rel}
 tool=$build/bin/parlume-tool
 writer=$build/bench/bench_feed
 runs=${RUNS:-7}
-for program in "$tool" "$writer" xmllint /usr/bin/time; do
+for program in "$tool" "$writer" xmllint perf /usr/bin/time; do
   command -v "$program" >/dev/null || { echo "feed_process.sh: $program is missing" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# "CPU WALL PEAK_KB" of one run of the command.
+# "CPU WALL PEAK_KB" of one run of the command: CPU seconds of every thread
+# (perf's task clock, to the microsecond) and wall seconds; the peak resident
+# set comes from a second run under time(1), whose own figures are too coarse.
 measure() {
-  /usr/bin/time -f '%U %S %e %M' -o "$work/time" "$@" >/dev/null
-  awk '{ printf "%.3f %.3f %d\n", $1 + $2, $3, $4 }' "$work/time"
+  local start end
+  start=$(date +%s%N)
+  perf stat -x, -e task-clock -o "$work/perf" "$@" >/dev/null
+  end=$(date +%s%N)
+  /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null
+  awk -F, -v wall="$(( (end - start) / 1000 ))" -v peak="$(cat "$work/time")" \
+    '/task-clock/ { printf "%.4f %.4f %d\n", $1 / 1e3, wall / 1e6, peak }' "$work/perf"
 }
 
 echo "Whole process, best of $runs runs taking turns (CPU = user+system seconds)"
@@ -42,7 +49,7 @@ for kind in rss atom; do
     best_lint_wall=$(awk -v a="$wall" -v b="$best_lint_wall" 'BEGIN { print (a < b) ? a : b }')
   done
   awk -v k="$kind/20MB" -v oc="$best_ours_cpu" -v lc="$best_lint_cpu" -v ow="$best_ours_wall" -v lw="$best_lint_wall" \
-    'BEGIN { printf "%-10s %12.3f %12.3f %8.2f %12.3f %12.3f %8.2f\n", k, oc, lc, (lc > 0 ? oc / lc : 0), ow, lw, (lw > 0 ? ow / lw : 0) }'
+    'BEGIN { printf "%-10s %12.4f %12.4f %8.2f %12.4f %12.4f %8.2f\n", k, oc, lc, (lc > 0 ? oc / lc : 0), ow, lw, (lw > 0 ? ow / lw : 0) }'
 done
 echo "(ratio = ours / xmllint: below 1 means parlume-tool is faster)"
 

@@ -118,14 +118,18 @@ struct AtomWalk {
   std::string text;        // an element's text, built here
   std::string attribute;   // an attribute's value, read here
   std::string link_base;   // a link's own xml:base read against the entry's
+  std::string name, email, author;  // an author's parts, and name<email>
 };
 
 // Entered at the first part inside "author" (or a contributor, whose name is
 // level[0]); returns at its end tag, at an end tag around it, or at the end
-// of the text, with name<email> in `result`, also when either is empty.
-ElementEnd ReadAtomAuthor(AtomWalk& walk, Enclosing level, std::string& result) {
+// of the text, with name<email> in walk.author, also when either is empty.
+ElementEnd ReadAtomAuthor(AtomWalk& walk, Enclosing level) {
   XmlScanner& scanner = walk.scanner;
-  std::string name, email;
+  std::string& name = walk.name;
+  std::string& email = walk.email;
+  name.clear();
+  email.clear();
   ElementEnd end = ElementEnd::TextEnd;
   for (bool look = true;; look = false) {
     if (!look && !scanner.Next()) break;
@@ -143,7 +147,7 @@ ElementEnd ReadAtomAuthor(AtomWalk& walk, Enclosing level, std::string& result) 
     if (!scanner.Next()) break;
     walk.text.clear();
     ElementEnd inner = ConsumeElement(scanner, element, level, wanted ? &walk.text : nullptr);
-    if (wanted && !walk.text.empty()) (element == "name" ? name : email) = walk.text;
+    if (wanted && !walk.text.empty()) (element == "name" ? name : email).swap(walk.text);
     if (inner == ElementEnd::TextEnd) break;
     if (inner == ElementEnd::Enclosing) {
       // The part left open: look again at the end tag that closed it.
@@ -155,7 +159,7 @@ ElementEnd ReadAtomAuthor(AtomWalk& walk, Enclosing level, std::string& result) 
       break;
     }
   }
-  result.assign(name).append("<").append(email).append(">");
+  walk.author.assign(name).append("<").append(email).append(">");
   return end;
 }
 
@@ -267,9 +271,8 @@ ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRul
       std::string_view names[4] = {element};
       size_t count = 1;
       for (std::string_view name : level.first(std::min<size_t>(level.size(), 3))) names[count++] = name;
-      std::string author;
-      end = ReadAtomAuthor(walk, std::span<const std::string_view>(names, count), author);
-      if (rule->action == Atom::Author) StoreShort(rule->field(record), author);
+      end = ReadAtomAuthor(walk, std::span<const std::string_view>(names, count));
+      if (rule->action == Atom::Author) StoreShort(rule->field(record), walk.author);
       break;
     }
     case Atom::Entry:
@@ -327,7 +330,7 @@ bool ParseAtomFeed(XmlScanner& scanner, TRss& channel, std::string_view base) {
   ClearChannel(channel);
   FeedFault = false;
   ReserveItems(scanner, channel, "</entry");
-  AtomWalk walk{scanner, channel, WithXmlBase(base, scanner.Attribute("xml:base")), {}, {}, {}, {}};
+  AtomWalk walk{scanner, channel, WithXmlBase(base, scanner.Attribute("xml:base")), {}, {}, {}, {}, {}, {}, {}};
   ElementEnd end = ReadAtomBlock<TRss>(walk, channel, kFeedRules, kFeedLevel, false);
   if (end != ElementEnd::Closed) ReportFeedFault("PLFEND", scanner.Name());
   return !FeedFault;

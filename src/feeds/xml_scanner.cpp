@@ -44,6 +44,20 @@ bool BeginsMarkup(char c) {
          b == '?' || b >= 0x80;
 }
 
+// The first ">" or quote from p, or nullptr: the bytes a walk through a tag
+// stops at.
+const char* FindTagStop(const char* p, const char* e) {
+  for (; e - p >= 16; p += 16) {
+    const __m128i bytes = Load16(p);
+    if (unsigned found = BytesEqual(bytes, '>') | BytesEqual(bytes, '"') | BytesEqual(bytes, '\''))
+      return p + std::countr_zero(found);
+  }
+  for (; p < e; ++p) {
+    if (*p == '>' || *p == '"' || *p == '\'') return p;
+  }
+  return nullptr;
+}
+
 const char* Find(const char* p, const char* e, std::string_view what) {
   std::string_view rest(p, e - p);
   size_t at = rest.find(what);
@@ -103,13 +117,25 @@ char* PutUtf8Sequence(const char*& p, const char* e, char* out) {
   return PutCodePoint(out, c < smallest ? 0 : c);
 }
 
-struct Entity {
-  std::string_view name;
-  char character;
-};
-constexpr Entity kEntities[] = {
-  {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'},
-};
+// One of the five entities of XML at q (just past its "&"), with its ";":
+// its character, and its length in `length`; 0 for anything else.
+char XmlEntity(const char* q, const char* e, size_t& length) {
+  size_t room = e - q;
+  if (room >= 3 && q[1] == 't' && q[2] == ';' && (q[0] == 'l' || q[0] == 'g')) {
+    length = 3;
+    return q[0] == 'l' ? '<' : '>';
+  }
+  if (room >= 4 && q[0] == 'a' && q[1] == 'm' && q[2] == 'p' && q[3] == ';') {
+    length = 4;
+    return '&';
+  }
+  if (room >= 5 && q[4] == ';') {
+    length = 5;
+    if (q[0] == 'q' && q[1] == 'u' && q[2] == 'o' && q[3] == 't') return '"';
+    if (q[0] == 'a' && q[1] == 'p' && q[2] == 'o' && q[3] == 's') return '\'';
+  }
+  return 0;
+}
 
 // A reference at p (on its "&"); advances p past it. Only the five XML
 // entities and numeric references are replaced: anything else stays as
@@ -125,19 +151,11 @@ char* PutReference(const char*& p, const char* e, char* out) {
       return out + 1;
     }
   } else {
-    const char* name = q;
-    while (q < e && q - name < 5 && ((static_cast<uint8_t>(*q) | 0x20) >= 'a') &&
-           ((static_cast<uint8_t>(*q) | 0x20) <= 'z'))
-      ++q;
-    if (q < e && *q == ';') {
-      std::string_view written(name, q - name);
-      for (const Entity& entity : kEntities) {
-        if (entity.name == written) {
-          p = q + 1;
-          *out = entity.character;
-          return out + 1;
-        }
-      }
+    size_t length;
+    if (char character = XmlEntity(q, e, length)) {
+      p = q + length;
+      *out = character;
+      return out + 1;
     }
   }
   ++p;
@@ -419,10 +437,10 @@ bool XmlScanner::ScanMarkup() {
   // only a quoted value is searched for its end.
   const char* q = name_end;
   for (;; ++q) {
-    if (q >= end_) return false;
+    q = FindTagStop(q, end_);
+    if (!q) return false;
     char c = *q;
     if (c == '>') break;
-    if (c != '"' && c != '\'') continue;
     const char* before = q;
     while (before > name_end && IsSpace(before[-1])) --before;
     if (before > name_end && before[-1] == '=') {
@@ -442,12 +460,14 @@ size_t XmlScanner::CountAhead(std::string_view what, size_t limit) const {
   size_t count = 0;
   if (what.empty() || !pos_) return 0;
   const char* p = pos_;
-  // Sixteen places at a step where the first two bytes match; a match found
-  // is not counted again in part.
-  if (what.size() >= 2) {
+  // Sixteen places at a step where the first four bytes match (so every end
+  // tag is not a candidate for "</entry"); a match found is not counted again
+  // in part.
+  if (what.size() >= 4) {
     const char* free_from = p;
-    for (; end_ - p >= 17 && count < limit; p += 16) {
-      unsigned candidates = BytesEqual(Load16(p), what[0]) & BytesEqual(Load16(p + 1), what[1]);
+    for (; end_ - p >= 19 && count < limit; p += 16) {
+      unsigned candidates = BytesEqual(Load16(p), what[0]) & BytesEqual(Load16(p + 1), what[1]) &
+                            BytesEqual(Load16(p + 2), what[2]) & BytesEqual(Load16(p + 3), what[3]);
       for (; candidates && count < limit; candidates &= candidates - 1) {
         const char* at = p + std::countr_zero(candidates);
         if (at >= free_from && static_cast<size_t>(end_ - at) >= what.size() &&

@@ -20,6 +20,10 @@ namespace parlume {
 namespace {
 
 constexpr size_t kTagLimit = 255;
+// Past this many characters a tag's text can match no row of the tag table
+// (the longest is "/SCRIPT") and only its beginning still counts ("SCRIPT"),
+// so the rest of the tag is passed over without being read.
+constexpr size_t kTagTextRead = 8;
 constexpr size_t kKeptBuffer = 1 << 20;
 constexpr std::string_view kLineBreak = "\r\n";
 
@@ -128,6 +132,19 @@ unsigned MaySpecial(const char* p) {
          BytesEqual(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), '>');
 }
 
+// The first "<" or ">" from p, or nullptr.
+const char* FindAngle(const char* p, const char* e) {
+  for (; e - p >= 16; p += 16) {
+    // "<" and ">" differ only in bit 1: one comparison finds both.
+    if (unsigned found = BytesEqual(_mm_or_si128(Load16(p), _mm_set1_epi8(0x02)), '>'))
+      return p + std::countr_zero(found);
+  }
+  for (; p < e; ++p) {
+    if (*p == '<' || *p == '>') return p;
+  }
+  return nullptr;
+}
+
 struct State {
   std::string out;
   std::array<char, kTagLimit> tag_text;
@@ -188,6 +205,12 @@ std::string HtmlToText(std::string_view text) {
       }
       s.out.append(run, p - run);
       if (p >= e) break;
+    }
+    if (s.in_tag ? s.tag_length >= kTagTextRead : s.in_script) {
+      // Only the next "<" or ">" matters here.
+      const char* stop = FindAngle(p, e);
+      if (!stop) break;
+      p = stop;
     }
     char c = *p;
     switch (c) {

@@ -54,11 +54,16 @@ TEST(XmlScannerTest, PartsOfADocument) {
      "<t '¿ € ¿ ¿ ¿' /t"},
     {"other references and lone ampersands stay",
      "<t>&nbsp;x AT&T &#; &#x; &amp</t>", "<t '&nbsp;x AT&T &#; &#x; &amp' /t"},
+    {"entities only as written, each with its semicolon",
+     "<t>&LT; &ltx; &quott; &quo; &apos &am;p &gt;</t>", "<t '&LT; &ltx; &quott; &quo; &apos &am;p >' /t"},
     {"a reference does not end white space normalisation", "<t>a &#32; b</t>", "<t 'a   b' /t"},
     {"CDATA untouched", "<t><![CDATA[ <p>a  &amp;\n b</p> ]]></t>", "<t [ <p>a  &amp;\n b</p> ] /t"},
     {"text and CDATA side by side", "<t>um <![CDATA[dois]]> três</t>", "<t 'um' [dois] 'três' /t"},
     {"less-than before no name is text", "<t>a < b <= c</t>", "<t 'a < b <= c' /t"},
     {"greater-than inside quotes does not end a tag", "<a href=\"x>y\">t</a>", "<a 't' /a"},
+    {"nor in a long tag, past the first sixteen bytes",
+     "<link rel=\"alternate\" type='text/html' title=\"a>b 'c'\" href=\"https://x.com.br/a>b\">t</link>",
+     "<link 't' /link"},
     {"a stray apostrophe does not open a value", "<a b=x'y>t</a>", "<a 't' /a"},
   };
   for (const Case& c : cases) {

@@ -42,6 +42,8 @@ TEST(HtmlToTextTest, Tags) {
     {"a tag longer than 255 characters is judged by its first 255",
      "<BR" + std::string(300, 'x') + ">z", "z"},
     {"a tag left open swallows the rest", "a<b c", "a"},
+    {"a long tag left open swallows the rest", "a<span class=\"destaque\" id=\"x\"", "a"},
+    {"a \"<\" inside a long tag begins a new tag", "<a href=\"https://x.com.br/y\"<br>t", "\r\nt"},
     {"a greater-than sign outside a tag is text", "<p>5 > 3", "\r\n\r\n5 > 3"},
   });
 }
