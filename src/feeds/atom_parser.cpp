@@ -92,10 +92,13 @@ bool IsEndTag(const XmlScanner& scanner, std::string_view name) {
 }
 
 // A title read as HTML is heard on one line: its line breaks become blanks.
-std::string TitleFromHtml(std::string_view html) {
-  std::string text = HtmlToText(html);
-  std::string line;
-  line.reserve(text.size());
+// The line is built in `line`. Most titles hold no markup and no reference,
+// which HTML to text would give back unchanged.
+void TitleFromHtml(std::string_view html, std::string& line) {
+  std::string converted;
+  std::string_view text = html;
+  if (text.find_first_of("<>&\r\n") != std::string_view::npos) text = converted = HtmlToText(html);
+  line.clear();
   bool gap = false;
   for (char c : text) {
     if (static_cast<uint8_t>(c) <= 32) {
@@ -106,7 +109,6 @@ std::string TitleFromHtml(std::string_view html) {
     gap = false;
     line += c;
   }
-  return line;
 }
 
 // The state of one Atom parse that the element readers share.
@@ -119,6 +121,7 @@ struct AtomWalk {
   std::string attribute;   // an attribute's value, read here
   std::string link_base;   // a link's own xml:base read against the entry's
   std::string name, email, author;  // an author's parts, and name<email>
+  std::string line;                 // an HTML title made one line
 };
 
 // Entered at the first part inside "author" (or a contributor, whose name is
@@ -229,7 +232,10 @@ ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRul
       SetWithXmlBase(walk.entry_base, walk.feed_base, scanner.Attribute("xml:base"));
     }
   }
-  if (!scanner.Next()) return ElementEnd::TextEnd;
+  // What no field keeps is passed without building its texts.
+  bool kept = rule && rule->action != Atom::Accept && rule->action != Atom::Link &&
+              rule->action != Atom::Category;
+  if (!(kept ? scanner.Next() : scanner.Pass())) return ElementEnd::TextEnd;
   // An element with nothing inside leaves its field as it was.
   if (IsEndTag(scanner, element)) return ElementEnd::Closed;
   if (!rule) {
@@ -250,8 +256,12 @@ ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRul
       if (rule->action == Atom::Value) {
         StoreShort(field, walk.text);
       } else if (rule->action == Atom::Title) {
-        if (type == "html") StoreShort(field, TitleFromHtml(walk.text));
-        else StoreShort(field, walk.text);
+        if (type == "html") {
+          TitleFromHtml(walk.text, walk.line);
+          StoreShort(field, walk.line);
+        } else {
+          StoreShort(field, walk.text);
+        }
       } else if (rule->action == Atom::Subtitle && type == "html") {
         field = HtmlToText(walk.text);
       } else if (walk.text.capacity() - walk.text.size() <= walk.text.size() / 8) {
@@ -330,7 +340,7 @@ bool ParseAtomFeed(XmlScanner& scanner, TRss& channel, std::string_view base) {
   ClearChannel(channel);
   FeedFault = false;
   ReserveItems(scanner, channel, "</entry");
-  AtomWalk walk{scanner, channel, WithXmlBase(base, scanner.Attribute("xml:base")), {}, {}, {}, {}, {}, {}, {}};
+  AtomWalk walk{scanner, channel, WithXmlBase(base, scanner.Attribute("xml:base")), {}, {}, {}, {}, {}, {}, {}, {}};
   ElementEnd end = ReadAtomBlock<TRss>(walk, channel, kFeedRules, kFeedLevel, false);
   if (end != ElementEnd::Closed) ReportFeedFault("PLFEND", scanner.Name());
   return !FeedFault;

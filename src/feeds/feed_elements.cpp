@@ -54,7 +54,7 @@ ElementEnd ConsumeElement(XmlScanner& scanner, std::string_view name, Enclosing 
   size_t same = 0;
   size_t around[kMostEnclosing] = {};
   for (bool first = true;; first = false) {
-    if (!first && !scanner.Next()) return ElementEnd::TextEnd;
+    if (!first && !(text ? scanner.Next() : scanner.Pass())) return ElementEnd::TextEnd;
     switch (scanner.Kind()) {
       case XmlPart::StartTag:
         if (is_name(scanner.Name())) {

@@ -168,10 +168,12 @@ ElementEnd ReadChild(RssWalk& walk, Record& record, std::span<const Rule<Record>
   std::string_view element = scanner.Name();
   if (std::is_same_v<Record, TRss> && SameName(element, "item"))
     SetWithXmlBase(walk.item_base, walk.channel_base, scanner.Attribute("xml:base"));
-  if (!scanner.Next()) return ElementEnd::TextEnd;
+  const Rule<Record>* rule = FindRule(rules, element);
+  // What no field keeps is passed without building its texts.
+  bool kept = rule && rule->action != Action::Skip && rule->action != Action::Accept;
+  if (!(kept ? scanner.Next() : scanner.Pass())) return ElementEnd::TextEnd;
   // An element with nothing inside leaves its field as it was.
   if (IsEndTag(scanner, element)) return ElementEnd::Closed;
-  const Rule<Record>* rule = FindRule(rules, element);
   // An element with a namespace prefix is an extension, passed silently. So
   // is an unknown one whose current name has a prefix: that name is its
   // first child's when it begins with a tag.

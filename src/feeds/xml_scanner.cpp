@@ -165,14 +165,13 @@ char* PutReference(const char*& p, const char* e, char* out) {
 
 enum class Spaces { Collapse, Blank };
 
-// How many of the sixteen bytes at p can be copied as they are, up to the
-// first that needs work (16: all of them). Most of a feed's text is words
-// with one blank between them, copied sixteen bytes at a step. When blanks
-// collapse, a blank is copied only when a character follows it, so p[16] is
-// read too. Any control character stops the run; the caller copies one that
-// is not white space on its own.
+// The bytes among the sixteen at p that need work, bit i for p[i]. Most of
+// a feed's text is words with one blank between them, copied sixteen bytes at
+// a step. When blanks collapse, a blank is copied only when a character
+// follows it, so p[16] is read too. Any control character stops the run; the
+// caller copies one that is not white space on its own.
 template <uint8_t kSpecial, Spaces kSpaces>
-unsigned PlainRun(const char* p) {
+unsigned Stops(const char* p) {
   const __m128i bytes = Load16(p);
   // Each test leaves 0xFF (or, for high bytes, the top bit) in the bytes it
   // stops at, so one mask serves them all.
@@ -190,8 +189,21 @@ unsigned PlainRun(const char* p) {
       stop = _mm_or_si128(stop, _mm_and_si128(_mm_cmpeq_epi8(bytes, blank), next_space));
     }
   }
-  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-  return mask ? static_cast<unsigned>(std::countr_zero(mask)) : 16;
+  return static_cast<unsigned>(_mm_movemask_epi8(stop));
+}
+
+// Decodes the reference or UTF-8 sequence at p, a byte of the kinds `stop`;
+// false, with nothing done, for a byte of any other kind.
+bool PutInRun(uint8_t stop, const char*& p, const char* e, char*& o) {
+  if (stop & kAmpersand) {
+    o = PutReference(p, e, o);
+    return true;
+  }
+  if (stop & kHigh) {
+    o = PutUtf8Sequence(p, e, o);
+    return true;
+  }
+  return false;
 }
 
 // Decodes [p, e) onto the end of `out`. kSpecial says which kinds of byte
@@ -213,14 +225,7 @@ void DecodeAs(const char* p, const char* e, std::string& out) {
     }
     if (gap && o != first) *o++ = ' ';
     gap = false;
-    if (kind & kAmpersand) {
-      o = PutReference(p, e, o);
-      continue;
-    }
-    if (kind & kHigh) {
-      o = PutUtf8Sequence(p, e, o);
-      continue;
-    }
+    if (PutInRun(kind, p, e, o)) continue;
     // A character that needs no work, then the run after it, single blanks
     // included. Sixteen bytes are stored at each step and the output keeps
     // up with the input, so the store stays inside the buffer. A reference
@@ -229,20 +234,13 @@ void DecodeAs(const char* p, const char* e, std::string& out) {
     *o++ = *p++;
     for (;;) {
       if (e - p >= 17) {
-        unsigned n = PlainRun<kSpecial, kSpaces>(p);
+        unsigned stops = Stops<kSpecial, kSpaces>(p);
+        unsigned n = stops ? static_cast<unsigned>(std::countr_zero(stops)) : 16;
         Store16(o, Load16(p));
         o += n;
         p += n;
         if (n == 16) continue;
-        uint8_t stop = kClass[static_cast<uint8_t>(*p)] & kSpecial;
-        if (stop & kAmpersand) {
-          o = PutReference(p, e, o);
-          continue;
-        }
-        if (stop & kHigh) {
-          o = PutUtf8Sequence(p, e, o);
-          continue;
-        }
+        if (PutInRun(kClass[static_cast<uint8_t>(*p)] & kSpecial, p, e, o)) continue;
         break;
       }
       if (p >= e) break;
@@ -341,6 +339,10 @@ bool XmlScanner::Next() {
     }
     const char* begin = pos_;
     pos_ = q;
+    if (!building_) {
+      kind_ = XmlPart::Text;
+      return true;
+    }
     scratch_.clear();
     DecodeText(begin, q, utf8_, Spaces::Collapse, scratch_);
     if (!scratch_.empty()) {
@@ -351,6 +353,13 @@ bool XmlScanner::Next() {
   }
   ended_ = true;
   return false;
+}
+
+bool XmlScanner::Pass() {
+  building_ = false;
+  bool moved = Next();
+  building_ = true;
+  return moved;
 }
 
 // Reads the markup at pos_ ("<" and a character that opens markup). False when
@@ -391,9 +400,11 @@ bool XmlScanner::ScanMarkup() {
     if (rest.substr(0, 8) == "![CDATA[") {
       const char* close = Find(p + 8, end_, "]]>");
       if (!close) return false;
-      scratch_.clear();
-      DecodeCData(p + 8, close, utf8_, scratch_);
-      text_.swap(scratch_);
+      if (building_) {
+        scratch_.clear();
+        DecodeCData(p + 8, close, utf8_, scratch_);
+        text_.swap(scratch_);
+      }
       kind_ = XmlPart::CData;
       pos_ = close + 3;
       return true;
@@ -519,7 +530,8 @@ bool XmlScanner::FindAttribute(std::string_view name, std::string_view region,
       if (p < e && (*p == '"' || *p == '\'')) {
         char quote = *p++;
         value_begin = p;
-        while (p < e && *p != quote) ++p;
+        p = FindByte(p, e, quote);
+        if (!p) p = e;
         value_end = p;
         if (p < e) ++p;
       } else {

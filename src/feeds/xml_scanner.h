@@ -33,6 +33,9 @@ class XmlScanner {
   // Goes to the next part; false at the end of the text, and the current part
   // then stays as it was.
   bool Next();
+  // The same without building texts: a text or CDATA part leaves Text() as it
+  // was. For passing over what no reader keeps (an extension's whole article).
+  bool Pass();
   // The last Next() met the end of the text.
   bool Ended() const { return ended_; }
 
@@ -65,6 +68,7 @@ class XmlScanner {
   const char* end_ = nullptr;
   bool utf8_ = true;
   bool ended_ = false;
+  bool building_ = true;  // texts are built (Next) or only passed (Pass)
   XmlPart kind_ = XmlPart::None;
   std::string_view name_;
   std::string_view attributes_;  // between the last tag's name and its ">"

@@ -190,6 +190,28 @@ TEST(XmlScannerTest, NameAndTextOutliveTheirParts) {
   EXPECT_EQ(seen_utf8, expected);
 }
 
+// Passing over parts finds the same parts as reading them, and builds no
+// text: the last text read stays, and reading goes on from where passing ended.
+TEST(XmlScannerTest, PassingGoesThroughThePartsWithoutTheirTexts) {
+  XmlScanner scanner;
+  scanner.Load("<a>kept<x:big><![CDATA[<p>long</p>]]> and &amp; more <i/></x:big>next</a>");
+  ASSERT_TRUE(scanner.Next());  // <a>
+  ASSERT_TRUE(scanner.Next());
+  EXPECT_EQ(scanner.Text(), "kept");
+  std::vector<XmlPart> passed;
+  while (scanner.Pass()) {
+    passed.push_back(scanner.Kind());
+    if (scanner.Kind() == XmlPart::EndTag && scanner.Name() == "x:big") break;
+  }
+  const std::vector<XmlPart> expected = {XmlPart::StartTag, XmlPart::CData, XmlPart::Text,
+                                         XmlPart::EmptyTag, XmlPart::EndTag};
+  EXPECT_EQ(passed, expected);
+  EXPECT_EQ(scanner.Text(), "kept");
+  ASSERT_TRUE(scanner.Next());
+  EXPECT_EQ(scanner.Kind(), XmlPart::Text);
+  EXPECT_EQ(scanner.Text(), "next");
+}
+
 TEST(XmlScannerTest, CountAheadCountsFromTheCurrentPartUpToItsLimit) {
   XmlScanner scanner;
   scanner.Load("<a></i></i><b/></i></i>");
