@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole process, a 20 MB generated feed (RSS and Atom): `parlume-tool feed
 # --count` beside `xmllint --stream --noout` on the same file, taking turns,
-# best of several runs, user+system CPU seconds and wall seconds; then peak
+# best of several runs, CPU seconds (perf's task clock) and wall seconds; then peak
 # memory (maximum resident set) beside the document's size, at 5 and 20 MB.
 #
 #   bench/feed_process.sh [BUILD_DIR]     (default build-rel; needs bench_feed
@@ -32,7 +32,7 @@ measure() {
     '/task-clock/ { printf "%.4f %.4f %d\n", $1 / 1e3, wall / 1e6, peak }' "$work/perf"
 }
 
-echo "Whole process, best of $runs runs taking turns (CPU = user+system seconds)"
+echo "Whole process, best of $runs runs taking turns (CPU seconds of the whole process)"
 printf '%-10s %12s %12s %8s %12s %12s %8s\n' input "ours CPU" "xmllint CPU" ratio "ours wall" "xmllint wall" ratio
 for kind in rss atom; do
   file=$work/$kind.xml
