@@ -23,9 +23,6 @@ inline unsigned BytesUpTo(__m128i bytes, uint8_t n) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, limit), bytes)));
 }
 
-// Bytes from 0x80 up: the bytes of UTF-8 sequences.
-inline unsigned BytesHigh(__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
-
 // The first `c` in [p, e), or nullptr. For the short distances inside markup
 // (to a tag's ">", to a value's closing quote) this beats a call to memchr.
 inline const char* FindByte(const char* p, const char* e, char c) {
