@@ -340,7 +340,8 @@ bool ParseAtomFeed(XmlScanner& scanner, TRss& channel, std::string_view base) {
   ClearChannel(channel);
   FeedFault = false;
   ReserveItems(scanner, channel, "</entry");
-  AtomWalk walk{scanner, channel, WithXmlBase(base, scanner.Attribute("xml:base")), {}, {}, {}, {}, {}, {}, {}, {}};
+  AtomWalk walk{scanner, channel, WithXmlBase(base, scanner.Attribute("xml:base")),
+                {}, {}, {}, {}, {}, {}, {}, {}};
   ElementEnd end = ReadAtomBlock<TRss>(walk, channel, kFeedRules, kFeedLevel, false);
   if (end != ElementEnd::Closed) ReportFeedFault("PLFEND", scanner.Name());
   return !FeedFault;

@@ -89,7 +89,8 @@ void Finished(size_t message, size_t, SPDNotificationType) {
   PostMessage(Message{MessageKind::Wake});
 }
 
-SPDConnection* Connect(const Speechd* spd, int voice_type, int rate, int pitch, const std::string& language) {
+SPDConnection* Connect(const Speechd* spd, int voice_type, int rate, int pitch,
+                       const std::string& language) {
   char* error = nullptr;
   SPDConnectionAddress* address = spd->get_default_address(&error);
   free(error);
