@@ -87,10 +87,6 @@ const AtomRule<Record>* FindRule(std::span<const AtomRule<Record>> rules, std::s
   return nullptr;
 }
 
-bool IsEndTag(const XmlScanner& scanner, std::string_view name) {
-  return scanner.Kind() == XmlPart::EndTag && SameName(scanner.Name(), name);
-}
-
 // A title read as HTML is heard on one line: its line breaks become blanks.
 // The line is built in `line`. Most titles hold no markup and no reference,
 // which HTML to text would give back unchanged.
@@ -232,18 +228,11 @@ ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRul
       SetWithXmlBase(walk.entry_base, walk.feed_base, scanner.Attribute("xml:base"));
     }
   }
-  // What no field keeps is passed without building its texts.
   bool kept = rule && rule->action != Atom::Accept && rule->action != Atom::Link &&
               rule->action != Atom::Category;
-  if (!(kept ? scanner.Next() : scanner.Pass())) return ElementEnd::TextEnd;
-  // An element with nothing inside leaves its field as it was.
-  if (IsEndTag(scanner, element)) return ElementEnd::Closed;
-  if (!rule) {
-    // Extensions pass silently, as in RSS.
-    if (!HasPrefix(element) && !HasPrefix(scanner.Name())) ReportFeedFault("PLTAGINV", element);
-    return ConsumeElement(scanner, element, level, nullptr);
-  }
-  ElementEnd end = ElementEnd::Closed;
+  ElementEnd end;
+  if (!EnterChild(scanner, element, rule != nullptr, kept, level, end)) return end;
+  end = ElementEnd::Closed;
   switch (rule->action) {
     case Atom::Value:
     case Atom::Whole:

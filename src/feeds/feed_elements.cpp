@@ -96,6 +96,26 @@ ElementEnd ConsumeElement(XmlScanner& scanner, std::string_view name, Enclosing 
   }
 }
 
+bool EnterChild(XmlScanner& scanner, std::string_view element, bool known, bool kept,
+                Enclosing level, ElementEnd& end) {
+  if (!(kept ? scanner.Next() : scanner.Pass())) {
+    end = ElementEnd::TextEnd;
+    return false;
+  }
+  if (IsEndTag(scanner, element)) {
+    end = ElementEnd::Closed;
+    return false;
+  }
+  if (known) return true;
+  if (!HasPrefix(element) && !HasPrefix(scanner.Name())) ReportFeedFault("PLTAGINV", element);
+  end = ConsumeElement(scanner, element, level, nullptr);
+  return false;
+}
+
+bool IsEndTag(const XmlScanner& scanner, std::string_view name) {
+  return scanner.Kind() == XmlPart::EndTag && SameName(scanner.Name(), name);
+}
+
 bool ClosesEnclosing(const XmlScanner& scanner, Enclosing enclosing) {
   if (scanner.Kind() != XmlPart::EndTag) return false;
   for (std::string_view name : enclosing) {

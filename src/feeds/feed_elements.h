@@ -32,6 +32,19 @@ enum class ElementEnd {
 ElementEnd ConsumeElement(XmlScanner& scanner, std::string_view name, Enclosing enclosing,
                           std::string* text, bool any_case = false);
 
+// Entered at the start tag of a child element, `known` when a rule of the
+// parser reads it. Steps into it, building texts only when `kept` (what no
+// field keeps is passed without them). True when the child holds something
+// for its rule to read; false when its reading is over, with how it ended in
+// `end`: at the end of the text, at its own end tag at once (a child with
+// nothing inside leaves its field as it was), or, when unknown, passed whole.
+// An unknown child costs a fault line unless it is an extension: its name
+// has a namespace prefix, or so has its first child's.
+bool EnterChild(XmlScanner& scanner, std::string_view element, bool known, bool kept,
+                Enclosing level, ElementEnd& end);
+
+// The current part is the end tag of `name`.
+bool IsEndTag(const XmlScanner& scanner, std::string_view name);
 // The current part is an end tag of one of the enclosing elements.
 bool ClosesEnclosing(const XmlScanner& scanner, Enclosing enclosing);
 

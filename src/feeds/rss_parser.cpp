@@ -114,10 +114,6 @@ const Rule<Record>* FindRule(std::span<const Rule<Record>> rules, std::string_vi
   return nullptr;
 }
 
-bool IsEndTag(const XmlScanner& scanner, std::string_view name) {
-  return scanner.Kind() == XmlPart::EndTag && SameName(scanner.Name(), name);
-}
-
 // A decimal whole number; anything else reads as 0.
 int32_t ReadNumber(std::string_view text) {
   while (!text.empty() && static_cast<uint8_t>(text.front()) <= 32) text.remove_prefix(1);
@@ -169,19 +165,10 @@ ElementEnd ReadChild(RssWalk& walk, Record& record, std::span<const Rule<Record>
   if (std::is_same_v<Record, TRss> && SameName(element, "item"))
     SetWithXmlBase(walk.item_base, walk.channel_base, scanner.Attribute("xml:base"));
   const Rule<Record>* rule = FindRule(rules, element);
-  // What no field keeps is passed without building its texts.
   bool kept = rule && rule->action != Action::Skip && rule->action != Action::Accept;
-  if (!(kept ? scanner.Next() : scanner.Pass())) return ElementEnd::TextEnd;
-  // An element with nothing inside leaves its field as it was.
-  if (IsEndTag(scanner, element)) return ElementEnd::Closed;
-  // An element with a namespace prefix is an extension, passed silently. So
-  // is an unknown one whose current name has a prefix: that name is its
-  // first child's when it begins with a tag.
-  if (!rule) {
-    if (!HasPrefix(element) && !HasPrefix(scanner.Name())) ReportFeedFault("PLTAGINV", element);
-    return ConsumeElement(scanner, element, level, nullptr);
-  }
-  ElementEnd end = ElementEnd::Closed;
+  ElementEnd end;
+  if (!EnterChild(scanner, element, rule != nullptr, kept, level, end)) return end;
+  end = ElementEnd::Closed;
   switch (rule->action) {
     case Action::Value:
     case Action::Link:
