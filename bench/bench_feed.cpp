@@ -535,7 +535,8 @@ bool Agrees(const Input& input) {
       for (size_t i = 0; i < items.size() && i < ours.Items.size(); ++i) {
         if (items[i].link != ours.Items[i].Link || items[i].title.empty() || items[i].description.empty()) {
           std::fprintf(stderr, "item %zu: [%s] [%s] title %zu description %zu\n", i, items[i].link.c_str(),
-                       ours.Items[i].Link.c_str(), items[i].title.size(), items[i].description.size());
+                       std::string(ours.Items[i].Link).c_str(), items[i].title.size(),
+                       items[i].description.size());
           break;
         }
       }

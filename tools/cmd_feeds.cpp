@@ -47,7 +47,7 @@ struct Field {
 };
 
 #define TEXT(Record, path) \
-  Field<Record> { #path, [](const Record& r) { return r.path; } }
+  Field<Record> { #path, [](const Record& r) { return std::string(r.path); } }
 #define NUMBER(Record, path) \
   Field<Record> { #path, [](const Record& r) { return std::to_string(r.path); } }
 

@@ -36,10 +36,10 @@ template <typename Record>
 struct AtomRule {
   std::string_view name;
   Atom action;
-  std::string& (*field)(Record&) = nullptr;
+  TextOf<Record>& (*field)(Record&) = nullptr;
 };
 
-#define FIELD(Record, path) [](Record& r) -> std::string& { return r.path; }
+#define FIELD(Record, path) [](Record& r) -> TextOf<Record>& { return r.path; }
 
 constexpr AtomRule<TRss> kFeedRules[] = {
   {"title", Atom::Title, FIELD(TRss, Title)},
@@ -91,9 +91,8 @@ const AtomRule<Record>* FindRule(std::span<const AtomRule<Record>> rules, std::s
 // The line is built in `line`. Most titles hold no markup and no reference,
 // which HTML to text would give back unchanged.
 void TitleFromHtml(std::string_view html, std::string& line) {
-  std::string converted;
   std::string_view text = html;
-  if (text.find_first_of("<>&\r\n") != std::string_view::npos) text = converted = HtmlToText(html);
+  if (text.find_first_of("<>&\r\n") != std::string_view::npos) text = HtmlToTextView(html);
   line.clear();
   bool gap = false;
   for (char c : text) {
@@ -117,7 +116,7 @@ struct AtomWalk {
   std::string attribute;   // an attribute's value, read here
   std::string link_base;   // a link's own xml:base read against the entry's
   std::string name, email, author;  // an author's parts, and name<email>
-  std::string line;                 // an HTML title made one line
+  std::string line;                 // an HTML title made one line; an entry's categories joined
 };
 
 // Entered at the first part inside "author" (or a contributor, whose name is
@@ -199,13 +198,15 @@ void ReadAttributes(AtomWalk& walk, Record& record, const AtomRule<Record>& rule
         base = walk.link_base;
       }
       scanner.ReadAttribute("href", walk.attribute);
-      StoreLink(record.Link, base, walk.attribute);
+      StoreLink(record.Link, base, walk.attribute, walk.channel.ItemTexts);
     } else if (rule.action == Atom::Category) {
-      std::string& category = record.Category;
-      if (!category.empty()) category += "; ";
+      // The terms so far and this one, kept anew as one text.
+      std::string& categories = walk.line;
+      categories.assign(record.Category);
+      if (!categories.empty()) categories += "; ";
       scanner.ReadAttribute("term", walk.attribute);
-      category += walk.attribute;
-      if (category.size() > ShortTextLimit) category.resize(ShortTextLimit);
+      categories += walk.attribute;
+      StoreShort(record.Category, categories, walk.channel.ItemTexts);
     }
   }
 }
@@ -241,25 +242,21 @@ ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRul
       // XHTML gives its text, markup removed; the parts are joined by blanks.
       walk.text.clear();
       end = ConsumeElement(scanner, element, level, &walk.text);
-      std::string& field = rule->field(record);
+      TextOf<Record>& field = rule->field(record);
+      TextStore& store = walk.channel.ItemTexts;
       if (rule->action == Atom::Value) {
-        StoreShort(field, walk.text);
+        StoreShort(field, walk.text, store);
       } else if (rule->action == Atom::Title) {
         if (type == "html") {
           TitleFromHtml(walk.text, walk.line);
-          StoreShort(field, walk.line);
+          StoreShort(field, walk.line, store);
         } else {
-          StoreShort(field, walk.text);
+          StoreShort(field, walk.text, store);
         }
       } else if (rule->action == Atom::Subtitle && type == "html") {
-        field = HtmlToText(walk.text);
-      } else if (walk.text.capacity() - walk.text.size() <= walk.text.size() / 8) {
-        // The buffer fits the text: it moves into the field uncopied.
-        field.swap(walk.text);
+        StoreWhole(field, HtmlToTextView(walk.text), store);
       } else {
-        // A copy of the text's own size: the walk's buffer may be much
-        // larger, having held longer texts or the escaped source.
-        field.assign(walk.text);
+        StoreWhole(field, walk.text, store);
       }
       break;
     }
@@ -271,7 +268,9 @@ ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRul
       size_t count = 1;
       for (std::string_view name : level.first(std::min<size_t>(level.size(), 3))) names[count++] = name;
       end = ReadAtomAuthor(walk, std::span<const std::string_view>(names, count));
-      if (rule->action == Atom::Author) StoreShort(rule->field(record), walk.author);
+      if (rule->action == Atom::Author) {
+        StoreShort(rule->field(record), walk.author, walk.channel.ItemTexts);
+      }
       break;
     }
     case Atom::Entry:

@@ -145,10 +145,10 @@ void SetWithXmlBase(std::string& out, std::string_view base, std::string_view xm
   }
 }
 
-void StoreLink(std::string& field, std::string_view base, std::string_view link) {
+void StoreLink(std::string_view& field, std::string_view base, std::string_view link, TextStore& store) {
   std::string_view trimmed = Trimmed(link);
-  if (NeedsBase(base, trimmed)) StoreShort(field, ResolveUrl(base, trimmed));
-  else StoreShort(field, link);
+  if (NeedsBase(base, trimmed)) StoreShort(field, ResolveUrl(base, trimmed), store);
+  else StoreShort(field, link, store);
 }
 
 std::string ResolveLink(std::string_view base, std::string_view link) {

@@ -6,7 +6,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
+#include "feeds/feed_model.h"
 #include "feeds/xml_scanner.h"
 
 namespace parlume {
@@ -57,7 +59,20 @@ void SetWithXmlBase(std::string& out, std::string_view base, std::string_view xm
 
 // A link as the browser needs it: read against `base` when it is relative.
 std::string ResolveLink(std::string_view base, std::string_view link);
-// StoreShort of ResolveLink, without a copy of a link that needs no base.
-void StoreLink(std::string& field, std::string_view base, std::string_view link);
+// StoreShort of ResolveLink into an item's field, without a copy of a link
+// that needs no base.
+void StoreLink(std::string_view& field, std::string_view base, std::string_view link, TextStore& store);
+
+// The type of a record's text fields: a channel's and its image's are its
+// own strings, an item's are views into the channel's store.
+template <typename Record>
+using TextOf = std::conditional_t<std::is_same_v<Record, TItem>, std::string_view, std::string>;
+
+// A value into a text field of either kind, whole or cut as a short text.
+inline void StoreWhole(std::string& field, std::string_view value, TextStore&) { field.assign(value); }
+inline void StoreWhole(std::string_view& field, std::string_view value, TextStore& store) {
+  field = KeepText(store, value);
+}
+inline void StoreShort(std::string& field, std::string_view value, TextStore&) { StoreShort(field, value); }
 
 }  // namespace parlume

@@ -2,6 +2,7 @@
 // items in document order. The RSS and Atom parsers fill it alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,19 +22,54 @@ struct TRssImage {
   std::string Url;          // short
 };
 
+// A block of memory of its own: large ones are mapped apart and ask for huge
+// pages, since a feed's texts fill them at once. Moved, never copied.
+class TextBlock {
+ public:
+  TextBlock() = default;
+  explicit TextBlock(size_t size);
+  TextBlock(TextBlock&& other) noexcept;
+  TextBlock& operator=(TextBlock&& other) noexcept;
+  ~TextBlock();
+  char* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  void* mapped_ = nullptr;  // the mapping that holds data_, when mapped apart
+  size_t mapped_size_ = 0;
+};
+
+// Where a channel keeps its items' texts: each text copied once into large
+// blocks, all released together with the channel. A feed's thousands of
+// short texts then cost no allocation each.
+struct TextStore {
+  std::vector<TextBlock> blocks;
+  size_t used = 0;  // of the last block
+};
+
+// Room for about `size` bytes of texts in one block, before they come.
+void ReserveTexts(TextStore& store, size_t size);
+// A copy of `text` in the store, valid until the store is cleared.
+std::string_view KeepText(TextStore& store, std::string_view text);
+
+// An item's texts are views into its channel's ItemTexts, good while the
+// channel keeps them: until it is cleared or refilled. AppendItem copies an
+// item's texts into the channel that takes it.
 struct TItem {
-  std::string Title;        // short
-  std::string Link;         // short
-  std::string Description;  // long
-  std::string Author;       // short
-  std::string Category;     // short
-  std::string Comments;     // short
-  std::string Enclosure;    // short
-  std::string Guid;         // short
-  std::string PubDate;      // short
-  std::string ModifiedDate; // short
-  std::string Source;       // short
-  std::string Section;      // short
+  std::string_view Title;        // short
+  std::string_view Link;         // short
+  std::string_view Description;  // long
+  std::string_view Author;       // short
+  std::string_view Category;     // short
+  std::string_view Comments;     // short
+  std::string_view Enclosure;    // short
+  std::string_view Guid;         // short
+  std::string_view PubDate;      // short
+  std::string_view ModifiedDate; // short
+  std::string_view Source;       // short
+  std::string_view Section;      // short
 };
 
 struct TRss {
@@ -58,14 +94,16 @@ struct TRss {
   std::string SkipHours;      // short
   std::string SkipDays;       // short
   std::vector<TItem> Items;
+  TextStore ItemTexts;
 };
 
 // Stores a value into a short-text field, cut to its first 255 characters.
 void StoreShort(std::string& field, std::string_view value);
+// The same for an item's field, whose text goes to the channel's store.
+void StoreShort(std::string_view& field, std::string_view value, TextStore& store);
 
 void ClearChannel(TRss& channel);
 void AppendItem(TRss& channel, const TItem& item);
-void AppendItem(TRss& channel, TItem&& item);
 void ClearItems(TRss& channel);
 
 }  // namespace parlume

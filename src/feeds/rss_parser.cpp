@@ -41,7 +41,7 @@ template <typename Record>
 struct Rule {
   std::string_view name;
   Action action;
-  std::string Record::*text = nullptr;
+  TextOf<Record> Record::*text = nullptr;
   int32_t Record::*number = nullptr;
 };
 
@@ -183,9 +183,11 @@ ElementEnd ReadChild(RssWalk& walk, Record& record, std::span<const Rule<Record>
       if (rule->action == Action::Number) {
         record.*rule->number = ReadNumber(value);
       } else if (rule->action == Action::Link) {
-        StoreLink(record.*rule->text, walk.item_base, value);
+        if constexpr (std::is_same_v<Record, TItem>) {
+          StoreLink(record.*rule->text, walk.item_base, value, walk.channel.ItemTexts);
+        }
       } else if (rule->action == Action::Value || (record.*rule->text).empty()) {
-        StoreShort(record.*rule->text, value);
+        StoreShort(record.*rule->text, value, walk.channel.ItemTexts);
       }
       break;
     }
@@ -193,7 +195,7 @@ ElementEnd ReadChild(RssWalk& walk, Record& record, std::span<const Rule<Record>
       // Built in the walk's buffer, which circulates with the scanner's.
       walk.text.clear();
       end = ConsumeElement(scanner, element, level, &walk.text, true);
-      record.*rule->text = HtmlToText(walk.text);
+      StoreWhole(record.*rule->text, HtmlToTextView(walk.text), walk.channel.ItemTexts);
       break;
     }
     case Action::Image:
@@ -278,6 +280,8 @@ void ReserveItems(const XmlScanner& scanner, TRss& channel, std::string_view end
   constexpr size_t kSmallestItem = 32;
   channel.Items.reserve(scanner.CountAhead(end_tag, scanner.Size() / kSmallestItem));
   PreferLargePages(channel.Items.data(), channel.Items.capacity() * sizeof(TItem));
+  // The items' texts are taken from the text: about its size in all.
+  ReserveTexts(channel.ItemTexts, scanner.Size());
 }
 
 void ReportFeedFault(std::string_view key, std::string_view name) {

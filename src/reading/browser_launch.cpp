@@ -17,13 +17,13 @@ namespace parlume {
 namespace {
 
 // A browser would read it as a switch, whatever the feed meant by it.
-bool LooksLikeOption(const std::string& address) { return !address.empty() && address[0] == '-'; }
+bool LooksLikeOption(std::string_view address) { return !address.empty() && address[0] == '-'; }
 
 // The address as the browser's one argument; none when the item has no link,
 // so the browser opens as it would on its own.
-std::vector<std::string> AddressArgument(const std::string& address) {
+std::vector<std::string> AddressArgument(std::string_view address) {
   if (address.empty()) return {};
-  return {address};
+  return {std::string(address)};
 }
 
 void WaitWhileSpeaking() {
@@ -32,7 +32,7 @@ void WaitWhileSpeaking() {
 
 }  // namespace
 
-void OpenInSpeechBrowser(const std::string& address) {
+void OpenInSpeechBrowser(std::string_view address) {
   korale::WriteLine(address);
   korale::WriteLine();
   SpeakMessage("PLCHANAV", 1);
@@ -50,7 +50,7 @@ void OpenInSpeechBrowser(const std::string& address) {
   WaitWhileSpeaking();
 }
 
-void OpenInDefaultBrowser(const std::string& address) {
+void OpenInDefaultBrowser(std::string_view address) {
   if (LooksLikeOption(address)) {
     SpeakMessage("PLERRNAV", 1);
     return;
@@ -66,6 +66,6 @@ void OpenInDefaultBrowser(const std::string& address) {
 
 std::string FindDefaultBrowser() { return korale::DesktopWebHandler(); }
 
-void CopyToClipboard(const std::string& text) { korale::ConsoleCopy(text); }
+void CopyToClipboard(std::string_view text) { korale::ConsoleCopy(text); }
 
 }  // namespace parlume

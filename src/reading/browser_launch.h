@@ -2,15 +2,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace parlume {
 
 // ENTER: the environment's talking browser (setting NAVEGADOR).
-void OpenInSpeechBrowser(const std::string& address);
+void OpenInSpeechBrowser(std::string_view address);
 // Ctrl+ENTER: the desktop's browser for web pages.
-void OpenInDefaultBrowser(const std::string& address);
+void OpenInDefaultBrowser(std::string_view address);
 // The desktop's handler for web pages, or empty when it has none.
 std::string FindDefaultBrowser();
-void CopyToClipboard(const std::string& text);
+void CopyToClipboard(std::string_view text);
 
 }  // namespace parlume

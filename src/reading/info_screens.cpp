@@ -1,5 +1,5 @@
-// Information screens. Both work on copies of the records, so what the user
-// types into the form never reaches the feed model.
+// Information screens. The form edits copies of the fields, so what the user
+// types into it never reaches the feed model.
 #include "reading/info_screens.h"
 
 #include "catalogue/messages.h"
@@ -14,18 +14,22 @@ namespace parlume {
 
 namespace {
 
-// One row of a details form: a text, or a whole number (shown when not 0).
+// One row of a details form: a text, or a whole number (shown when not 0),
+// each a copy of its own for the form to edit.
 struct Field {
   const char* label;  // UTF-8 here, turned into the program's code page
-  std::string* text;
-  int32_t* number;
+  std::string text;
+  int32_t number;
+  bool is_number;
   bool always;        // shown even when empty
 };
 
-Field Text(const char* label, std::string& value, bool always = false) { return {label, &value, nullptr, always}; }
-Field Number(const char* label, int32_t& value) { return {label, nullptr, &value, false}; }
+Field Text(const char* label, std::string_view value, bool always = false) {
+  return {label, std::string(value), 0, false, always};
+}
+Field Number(const char* label, int32_t value) { return {label, {}, value, true, false}; }
 
-void ShowTitle(const std::string& title) {
+void ShowTitle(std::string_view title) {
   korale::ConsoleClear();
   korale::ConsoleBackColor(4);
   korale::WriteLine(title);
@@ -34,17 +38,17 @@ void ShowTitle(const std::string& title) {
 }
 
 // Speaks the description, then lets the user walk the fields.
-void RunDetails(const std::string& description, const std::vector<Field>& fields) {
+void RunDetails(std::string_view description, std::vector<Field>& fields) {
   korale::WriteLineAndSpeak(description);
   korale::FlushKeys();
   SpeakMessage("PLUSESET", 0);
   korale::FormClear();
-  for (const Field& field : fields) {
+  for (Field& field : fields) {
     std::string label = korale::Utf8ToCp1252(field.label);
-    if (field.number) {
-      if (*field.number != 0) korale::FormAddNumber("", label, *field.number);
-    } else if (field.always || !field.text->empty()) {
-      korale::FormAddText("", label, *field.text, 255);
+    if (field.is_number) {
+      if (field.number != 0) korale::FormAddNumber("", label, field.number);
+    } else if (field.always || !field.text.empty()) {
+      korale::FormAddText("", label, field.text, 255);
     }
   }
   korale::FormRun(false);
@@ -53,7 +57,7 @@ void RunDetails(const std::string& description, const std::vector<Field>& fields
 
 }  // namespace
 
-void ShowChannelDetails(TRss channel) {
+void ShowChannelDetails(const TRss& channel) {
   ShowTitle(channel.Title);
   std::vector<Field> fields = {
     Text("Título", channel.Title, true),
@@ -78,7 +82,7 @@ void ShowChannelDetails(TRss channel) {
   RunDetails(channel.Description, fields);
 }
 
-void ShowItemDetails(TItem item) {
+void ShowItemDetails(const TItem& item) {
   ShowTitle(item.Title);
   std::vector<Field> fields = {
     Text("Título", item.Title, true),

@@ -6,7 +6,7 @@
 
 namespace parlume {
 
-void ShowChannelDetails(TRss channel);
-void ShowItemDetails(TItem item);
+void ShowChannelDetails(const TRss& channel);
+void ShowItemDetails(const TItem& item);
 
 }  // namespace parlume

@@ -6,6 +6,7 @@
 // reference stays as it is ("AT&T").
 #include "text/html_to_text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -179,10 +180,12 @@ void CloseTag(State& s) {
 
 }  // namespace
 
-std::string HtmlToText(std::string_view text) {
+std::string_view HtmlToTextView(std::string_view text) {
   // The text is built in a buffer kept from call to call, so a feed's many
-  // descriptions do not each allocate room for their source.
+  // descriptions do not each allocate room for their source. A buffer grown
+  // by one very long description is not kept for the next, shorter ones.
   thread_local State s;
+  if (s.out.capacity() > std::max(kKeptBuffer, text.size())) std::string().swap(s.out);
   s.out.clear();
   s.tag_length = 0;
   s.in_tag = s.in_script = s.preformatted = false;
@@ -245,12 +248,13 @@ std::string HtmlToText(std::string_view text) {
         break;
     }
   }
+  return s.out;
+}
+
+std::string HtmlToText(std::string_view text) {
   // A copy of exactly the text's size: descriptions heavy with markup would
-  // otherwise keep their source's size in the channel.
-  std::string result(s.out);
-  // A buffer grown by one very long description is not kept.
-  if (s.out.capacity() > kKeptBuffer) std::string().swap(s.out);
-  return result;
+  // otherwise keep their source's size.
+  return std::string(HtmlToTextView(text));
 }
 
 }  // namespace parlume

@@ -104,9 +104,9 @@ TEST(AtomParserTest, Entries) {
      {},
      [&](const TRss& c) {
        const TItem& i = entry(c);
-       const std::vector<std::string> got = {i.Title, i.Link, i.Description, i.Author, i.Category,
+       const std::vector<std::string_view> got = {i.Title, i.Link, i.Description, i.Author, i.Category,
                                              i.Guid, i.PubDate, i.ModifiedDate, i.Comments};
-       const std::vector<std::string> want = {"T", "http://l", "<p>S", "N<e@x.br>", "c", "I", "P",
+       const std::vector<std::string_view> want = {"T", "http://l", "<p>S", "N<e@x.br>", "c", "I", "P",
                                               "U", "C"};
        EXPECT_EQ(got, want);
      }},
@@ -209,7 +209,7 @@ TEST(AtomParserTest, NoEntryIsLostToNesting) {
     feed_test::Parsed parsed = Parse(Atom(c.entries));
     EXPECT_EQ(parsed.faults, c.faults);
     std::vector<std::string> titles;
-    for (const TItem& item : parsed.channel.Items) titles.push_back(item.Title);
+    for (const TItem& item : parsed.channel.Items) titles.emplace_back(item.Title);
     EXPECT_EQ(titles, c.titles);
   }
 }

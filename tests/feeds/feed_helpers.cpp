@@ -34,6 +34,6 @@ std::string Atom(const std::string& feed_body) {
          feed_body + "\n</feed>\n";
 }
 
-std::string Utf8(const std::string& cp1252) { return korale::Cp1252ToUtf8(cp1252); }
+std::string Utf8(std::string_view cp1252) { return korale::Cp1252ToUtf8(cp1252); }
 
 }  // namespace feed_test

@@ -25,6 +25,6 @@ std::string Rss(const std::string& channel_body);
 std::string Atom(const std::string& feed_body);
 
 // Windows-1252 as UTF-8, for comparing with texts written in the test.
-std::string Utf8(const std::string& cp1252);
+std::string Utf8(std::string_view cp1252);
 
 }  // namespace feed_test

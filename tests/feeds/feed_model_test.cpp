@@ -55,4 +55,27 @@ TEST(FeedModelTest, ItemsKeepTheirOrderUntilCleared) {
   EXPECT_EQ(channel.Title, "Canal");
 }
 
+TEST(FeedModelTest, AppendedItemsKeepTheirTextsWhateverHappensToTheSource) {
+  TRss channel;
+  ReserveTexts(channel.ItemTexts, 8);
+  {
+    std::string title = "t\xEDtulo";
+    TItem item;
+    item.Title = title;
+    AppendItem(channel, item);
+  }  // the title's own string is gone
+  const std::string huge(3 << 20, 'x');  // past the reserved room, in a block of its own
+  TItem long_one;
+  long_one.Description = huge;
+  AppendItem(channel, long_one);
+  // One of the channel's own items, while the list grows under it.
+  for (int i = 0; i < 100; ++i) AppendItem(channel, channel.Items[0]);
+  EXPECT_EQ(channel.Items[0].Title, "t\xEDtulo");
+  EXPECT_EQ(channel.Items[1].Description, huge);
+  EXPECT_NE(channel.Items[1].Description.data(), huge.data());
+  EXPECT_EQ(channel.Items.back().Title, "t\xEDtulo");
+  ClearItems(channel);
+  EXPECT_TRUE(channel.ItemTexts.blocks.empty());
+}
+
 }  // namespace

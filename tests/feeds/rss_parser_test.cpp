@@ -171,10 +171,10 @@ TEST(RssParserTest, Items) {
      [](const TRss& c) {
        ASSERT_EQ(c.Items.size(), 1u);
        const parlume::TItem& i = c.Items[0];
-       const std::vector<std::string> got = {i.Title, i.Link, i.Description, i.Author, i.Category,
+       const std::vector<std::string_view> got = {i.Title, i.Link, i.Description, i.Author, i.Category,
                                              i.Comments, i.Enclosure, i.Guid, i.PubDate,
                                              i.ModifiedDate, i.Source, i.Section};
-       const std::vector<std::string> want = {"T", "L", "\r\n\r\nD", "A", "C", "Co", "E", "G",
+       const std::vector<std::string_view> want = {"T", "L", "\r\n\r\nD", "A", "C", "Co", "E", "G",
                                               "P", "M", "S", "Se"};
        EXPECT_EQ(got, want);
      }},
@@ -293,7 +293,7 @@ TEST(RssParserTest, NoItemIsLostToNesting) {
     EXPECT_EQ(parsed.faults, c.faults);
     EXPECT_EQ(parsed.channel.Title, "T");
     std::vector<std::string> titles;
-    for (const parlume::TItem& item : parsed.channel.Items) titles.push_back(item.Title);
+    for (const parlume::TItem& item : parsed.channel.Items) titles.emplace_back(item.Title);
     EXPECT_EQ(titles, c.titles);
   }
 }
