@@ -3,8 +3,10 @@
 // counted: the kind, the items and the fault lines, for timing a load without
 // the printing), and standard
 // input through HTML to text.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -80,30 +82,36 @@ void PrintFields(const Field<Record> (&fields)[N], const Record& record) {
   }
 }
 
-// The whole file in one allocation of its size, read straight into it: a
-// feed can be large, and the body is handed to the parse without another copy.
-std::optional<std::string> ReadFeedFile(const std::string& path) {
+// The whole file read straight into a block of its size, which is handed to
+// the parse without another copy: a feed can be large. A file that is not a
+// plain file, or one still growing, is read to its end, the block doubling.
+struct FeedFile {
+  parlume::TextBlock block;
+  size_t size = 0;
+};
+
+std::optional<FeedFile> ReadFeedFile(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return std::nullopt;
-  std::string body;
   size_t expected = 0;
   if (std::fseek(file, 0, SEEK_END) == 0) {
     long size = std::ftell(file);
     if (size > 0) expected = static_cast<size_t>(size);
     std::rewind(file);
   }
-  body.reserve(expected);
-  parlume::PreferLargePages(body.data(), expected);
-  body.resize(expected);
-  size_t got = std::fread(body.data(), 1, expected, file);
-  body.resize(got);
-  // A file that is not a plain file, or one still growing, is read to its end.
-  char chunk[65536];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) body.append(chunk, n);
+  FeedFile feed{parlume::TextBlock(std::max<size_t>(expected + 1, 65536)), 0};
+  for (size_t n; (n = std::fread(feed.block.data() + feed.size, 1, feed.block.size() - feed.size, file)) > 0;) {
+    feed.size += n;
+    if (feed.size == feed.block.size()) {
+      parlume::TextBlock larger(2 * feed.block.size());
+      std::memcpy(larger.data(), feed.block.data(), feed.size);
+      feed.block = std::move(larger);
+    }
+  }
   bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) return std::nullopt;
-  return body;
+  return feed;
 }
 
 bool IsUtf8(std::string_view text) {
@@ -131,14 +139,15 @@ int CommandFeed(const Arguments& args) {
     return 2;
   }
   const std::string& path = rest[0];
-  std::optional<std::string> body = ReadFeedFile(path);
-  if (!body) {
+  std::optional<FeedFile> feed = ReadFeedFile(path);
+  if (!feed) {
     std::fprintf(stderr, "parlume-tool: cannot read %s\n", path.c_str());
     return 1;
   }
   parlume::SetFaultLineSink(count ? CountFaultLine : CollectFaultLine);
   TRss channel;
-  parlume::FeedParseResult result = parlume::ParseFeedBody(std::move(*body), channel, rest.size() == 2 ? std::string_view(rest[1]) : std::string_view());
+  std::string_view address = rest.size() == 2 ? std::string_view(rest[1]) : std::string_view();
+  parlume::FeedParseResult result = parlume::ParseFeedBody(std::move(feed->block), feed->size, channel, address);
   parlume::SetFaultLineSink(nullptr);
   const char* kind = result.kind == parlume::FeedKind::Rss    ? "rss"
                      : result.kind == parlume::FeedKind::Atom ? "atom"

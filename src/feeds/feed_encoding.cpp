@@ -33,6 +33,11 @@ void DeclareUtf8(std::string& text) {
 
 }  // namespace
 
+bool IsUtf16Document(std::string_view body) {
+  return body.substr(0, 2) == "\xFF\xFE" || body.substr(0, 2) == "\xFE\xFF" ||
+         body.substr(0, 4) == std::string_view("<\0?\0", 4) || body.substr(0, 4) == std::string_view("\0<\0?", 4);
+}
+
 std::string DecodeUtf16Document(std::string body) {
   std::string_view bytes = body;
   bool big_endian;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace parlume {
 
@@ -11,5 +12,7 @@ namespace parlume {
 // document is returned as it is. A broken surrogate becomes U+FFFD, which the
 // scanner delivers as its mark for a missing character.
 std::string DecodeUtf16Document(std::string body);
+// The document is one that DecodeUtf16Document converts.
+bool IsUtf16Document(std::string_view body);
 
 }  // namespace parlume

@@ -4,61 +4,18 @@
 // channel's store, filled front to back in large blocks.
 #include "feeds/feed_model.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <utility>
 
 namespace parlume {
 
 namespace {
 
-constexpr size_t kHugePage = size_t{2} << 20;
 // A block after the reserved one: large enough that a feed whose texts
 // outgrow the hint takes few more.
 constexpr size_t kSmallestBlock = 64 << 10;
 
 }  // namespace
-
-TextBlock::TextBlock(size_t size) : size_(size) {
-  if (size >= kHugePage) {
-    // Mapped with room to start on a huge-page boundary, so every whole
-    // huge page of it can be one; only the advice may be refused.
-    mapped_size_ = size + kHugePage;
-    void* mapped = mmap(nullptr, mapped_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped != MAP_FAILED) {
-      mapped_ = mapped;
-      uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + kHugePage - 1) & ~(kHugePage - 1);
-      data_ = reinterpret_cast<char*>(start);
-      madvise(data_, size & ~(kHugePage - 1), MADV_HUGEPAGE);
-      return;
-    }
-    mapped_size_ = 0;
-  }
-  data_ = new char[size];
-}
-
-TextBlock::TextBlock(TextBlock&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, nullptr)),
-      mapped_size_(std::exchange(other.mapped_size_, 0)) {}
-
-TextBlock& TextBlock::operator=(TextBlock&& other) noexcept {
-  // What this held goes with `other`.
-  std::swap(data_, other.data_);
-  std::swap(size_, other.size_);
-  std::swap(mapped_, other.mapped_);
-  std::swap(mapped_size_, other.mapped_size_);
-  return *this;
-}
-
-TextBlock::~TextBlock() {
-  if (mapped_) munmap(mapped_, mapped_size_);
-  else delete[] data_;
-}
 
 void ReserveTexts(TextStore& store, size_t size) {
   size_t left = store.blocks.empty() ? 0 : store.blocks.back().size() - store.used;

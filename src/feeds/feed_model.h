@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "feeds/text_block.h"
+
 namespace parlume {
 
 // Short texts hold at most this many characters; a longer value is cut when stored.
@@ -20,25 +22,6 @@ struct TRssImage {
   int32_t Width = 0;
   int32_t Height = 0;
   std::string Url;          // short
-};
-
-// A block of memory of its own: large ones are mapped apart and ask for huge
-// pages, since a feed's texts fill them at once. Moved, never copied.
-class TextBlock {
- public:
-  TextBlock() = default;
-  explicit TextBlock(size_t size);
-  TextBlock(TextBlock&& other) noexcept;
-  TextBlock& operator=(TextBlock&& other) noexcept;
-  ~TextBlock();
-  char* data() const { return data_; }
-  size_t size() const { return size_; }
-
- private:
-  char* data_ = nullptr;
-  size_t size_ = 0;
-  void* mapped_ = nullptr;  // the mapping that holds data_, when mapped apart
-  size_t mapped_size_ = 0;
 };
 
 // Where a channel keeps its items' texts: each text copied once into large
@@ -93,7 +76,7 @@ struct TRss {
   std::string TextInput;      // short
   std::string SkipHours;      // short
   std::string SkipDays;       // short
-  std::vector<TItem> Items;
+  std::vector<TItem, LargeAllocator<TItem>> Items;
   TextStore ItemTexts;
 };
 

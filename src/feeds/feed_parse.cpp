@@ -5,10 +5,6 @@
 // parse is done.
 #include "feeds/feed_parse.h"
 
-#include <sys/mman.h>
-
-#include <cstdint>
-
 #include "feeds/atom_parser.h"
 #include "feeds/feed_elements.h"
 #include "feeds/feed_encoding.h"
@@ -16,9 +12,9 @@
 
 namespace parlume {
 
-FeedParseResult ParseFeedBody(std::string body, TRss& channel, std::string_view address) {
-  XmlScanner scanner;
-  scanner.Load(DecodeUtf16Document(std::move(body)));
+namespace {
+
+FeedParseResult ParseLoaded(XmlScanner& scanner, TRss& channel, std::string_view address) {
   FeedParseResult result;
   std::string root_base;
   result.kind = DetectFeedKind(scanner, &root_base);
@@ -28,12 +24,20 @@ FeedParseResult ParseFeedBody(std::string body, TRss& channel, std::string_view 
   return result;
 }
 
-void PreferLargePages(const void* data, size_t size) {
-  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-  uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-  uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLargePage - 1);
-  // Advice only: where it is refused, the buffer works the same.
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}  // namespace
+
+FeedParseResult ParseFeedBody(std::string body, TRss& channel, std::string_view address) {
+  XmlScanner scanner;
+  scanner.Load(DecodeUtf16Document(std::move(body)));
+  return ParseLoaded(scanner, channel, address);
+}
+
+FeedParseResult ParseFeedBody(TextBlock body, size_t size, TRss& channel, std::string_view address) {
+  XmlScanner scanner;
+  std::string_view text(body.data(), size);
+  if (IsUtf16Document(text)) scanner.Load(DecodeUtf16Document(std::string(text)));
+  else scanner.Load(std::move(body), size);
+  return ParseLoaded(scanner, channel, address);
 }
 
 }  // namespace parlume

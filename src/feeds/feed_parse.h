@@ -22,10 +22,7 @@ struct FeedParseResult {
 // body came from: relative item links are read against it (none: they stay
 // as written).
 FeedParseResult ParseFeedBody(std::string body, TRss& channel, std::string_view address = {});
-
-// Asks for large pages for a large buffer that is about to be filled (a body,
-// a list of items): each small page of a 20 MB feed is otherwise a fault of
-// its own. Only whole large pages inside the buffer are asked for.
-void PreferLargePages(const void* data, size_t size);
+// The same for a body read into a block of its own: its first `size` bytes.
+FeedParseResult ParseFeedBody(TextBlock body, size_t size, TRss& channel, std::string_view address = {});
 
 }  // namespace parlume

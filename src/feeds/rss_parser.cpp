@@ -14,7 +14,6 @@
 #include "catalogue/messages.h"
 #include "console/console.h"
 #include "feeds/feed_elements.h"
-#include "feeds/feed_parse.h"
 #include "text/html_to_text.h"
 
 namespace parlume {
@@ -279,7 +278,6 @@ void ReserveItems(const XmlScanner& scanner, TRss& channel, std::string_view end
   // by what a small item takes, so a text of bare end tags cannot make it huge.
   constexpr size_t kSmallestItem = 32;
   channel.Items.reserve(scanner.CountAhead(end_tag, scanner.Size() / kSmallestItem));
-  PreferLargePages(channel.Items.data(), channel.Items.capacity() * sizeof(TItem));
   // The items' texts are taken from the text: about its size in all.
   ReserveTexts(channel.ItemTexts, scanner.Size());
 }

@@ -282,21 +282,31 @@ void DecodeCData(const char* p, const char* e, bool utf8, std::string& out) {
 
 void XmlScanner::Load(std::string text) {
   document_ = std::move(text);
-  size_t zero = document_.find('\0');
-  if (zero != std::string::npos) document_.resize(zero);
+  block_ = TextBlock();
+  Hold(document_);
+}
+
+void XmlScanner::Load(TextBlock block, size_t size) {
+  block_ = std::move(block);
+  document_ = std::string();
+  Hold(std::string_view(block_.data(), size));
+}
+
+void XmlScanner::Hold(std::string_view text) {
+  held_ = text.substr(0, text.find('\0'));
   Start();
 }
 
 void XmlScanner::Start() {
-  pos_ = document_.data();
-  end_ = pos_ + document_.size();
+  pos_ = held_.data();
+  end_ = pos_ + held_.size();
   ended_ = false;
   kind_ = XmlPart::None;
   name_ = {};
   attributes_ = {};
   text_.clear();
   utf8_ = true;
-  if (document_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ += 3;
+  if (held_.substr(0, 3) == "\xEF\xBB\xBF") pos_ += 3;
   // The declaration's encoding decides the conversion of the whole document.
   std::string_view head(pos_, end_ - pos_);
   if (head.substr(0, 5) == "<?xml" && head.size() > 5 && (IsSpace(head[5]) || head[5] == '?')) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "feeds/text_block.h"
+
 namespace parlume {
 
 enum class XmlPart {
@@ -27,6 +29,8 @@ class XmlScanner {
   // Keeps the document up to its first zero byte; pass an rvalue to hand the
   // text over without a copy. Start() must follow.
   void Load(std::string text);
+  // The same for a document read into a block of its own: its first `size` bytes.
+  void Load(TextBlock block, size_t size);
   // Back to the beginning: no current part yet.
   void Start();
 
@@ -57,13 +61,17 @@ class XmlScanner {
   // `limit`: a cheap count for sizing a list before reading it.
   size_t CountAhead(std::string_view what, size_t limit) const;
   // The length of the text held (up to its first zero byte).
-  size_t Size() const { return document_.size(); }
+  size_t Size() const { return held_.size(); }
 
  private:
   bool ScanMarkup();
   bool FindAttribute(std::string_view name, std::string_view region, std::string& value) const;
 
-  std::string document_;
+  void Hold(std::string_view text);
+
+  std::string document_;    // the text handed over as a string,
+  TextBlock block_;         // or as a block
+  std::string_view held_;   // the text read, in one of them
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
   bool utf8_ = true;

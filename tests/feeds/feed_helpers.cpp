@@ -1,5 +1,7 @@
 #include "feed_helpers.h"
 
+#include <cstring>
+
 #include "platform/platform.h"
 
 namespace feed_test {
@@ -12,11 +14,20 @@ void Collect(std::string_view line) { collected->push_back(korale::Cp1252ToUtf8(
 
 }  // namespace
 
-Parsed Parse(std::string document, std::string_view address) {
+Parsed Parse(std::string document, std::string_view address, bool in_block) {
   Parsed parsed{};
   collected = &parsed.faults;
   parlume::SetFaultLineSink(Collect);
-  parlume::FeedParseResult result = parlume::ParseFeedBody(std::move(document), parsed.channel, address);
+  parlume::FeedParseResult result;
+  if (in_block) {
+    const std::string after = "</channel></rss><lixo>";
+    parlume::TextBlock block(document.size() + after.size());
+    std::memcpy(block.data(), document.data(), document.size());
+    std::memcpy(block.data() + document.size(), after.data(), after.size());
+    result = parlume::ParseFeedBody(std::move(block), document.size(), parsed.channel, address);
+  } else {
+    result = parlume::ParseFeedBody(std::move(document), parsed.channel, address);
+  }
   parlume::SetFaultLineSink(nullptr);
   collected = nullptr;
   parsed.kind = result.kind;

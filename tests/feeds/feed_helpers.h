@@ -18,7 +18,8 @@ struct Parsed {
 };
 
 // `address` is where the document came from, for its relative links.
-Parsed Parse(std::string document, std::string_view address = {});
+// `in_block`: handed over as a block read from a file, with bytes after it.
+Parsed Parse(std::string document, std::string_view address = {}, bool in_block = false);
 
 // A document in UTF-8: an RSS channel, or an Atom feed, around the given body.
 std::string Rss(const std::string& channel_body);

@@ -199,11 +199,14 @@ TEST(FeedParseTest, Utf16Documents) {
     {"big-endian, no mark", true, false},
   };
   for (const auto& c : cases) {
-    feed_test::Parsed parsed = Parse(utf16(feed, c.big_endian, c.mark));
-    ASSERT_EQ(parsed.kind, FeedKind::Rss) << c.name;
-    EXPECT_TRUE(parsed.clean) << c.name;
-    EXPECT_EQ(Utf8(parsed.channel.Title), "São é €") << c.name;
-    EXPECT_EQ(Utf8(parsed.channel.Items.at(0).Title), "a¿b") << c.name;
+    for (bool in_block : {false, true}) {
+      SCOPED_TRACE(in_block ? "in a block" : "in a string");
+      feed_test::Parsed parsed = Parse(utf16(feed, c.big_endian, c.mark), {}, in_block);
+      ASSERT_EQ(parsed.kind, FeedKind::Rss) << c.name;
+      EXPECT_TRUE(parsed.clean) << c.name;
+      EXPECT_EQ(Utf8(parsed.channel.Title), "São é €") << c.name;
+      EXPECT_EQ(Utf8(parsed.channel.Items.at(0).Title), "a¿b") << c.name;
+    }
   }
 }
 
@@ -223,11 +226,19 @@ TEST(FeedParseTest, EveryCutOfAFeedEnds) {
   }
 }
 
+// Also read from a block, where the bytes after the body are no part of it.
 TEST(FeedParseTest, TheBodyEndsAtItsFirstZeroByte) {
-  std::string body = feed_test::Rss("<title>x</title>") + std::string(1, '\0') + "<lixo>";
-  feed_test::Parsed parsed = Parse(body);
-  EXPECT_TRUE(parsed.clean);
-  EXPECT_EQ(parsed.channel.Title, "x");
+  const std::string whole = feed_test::Rss("<title>x</title>");
+  for (bool in_block : {false, true}) {
+    SCOPED_TRACE(in_block ? "in a block" : "in a string");
+    feed_test::Parsed parsed = Parse(whole + std::string(1, '\0') + "<lixo>", {}, in_block);
+    EXPECT_TRUE(parsed.clean);
+    EXPECT_EQ(parsed.channel.Title, "x");
+    // Cut before its end tags: what follows in the block must not close it.
+    parsed = Parse(whole.substr(0, whole.find("</channel>")), {}, in_block);
+    EXPECT_FALSE(parsed.clean);
+    EXPECT_EQ(parsed.channel.Title, "x");
+  }
 }
 
 // A large feed, with a description of several megabytes among thousands of
