@@ -29,6 +29,8 @@
 
 #include <pugixml.hpp>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -647,6 +649,13 @@ int main(int argc, char** argv) {
     return std::fclose(out) == 0 ? 0 : 1;
   }
   parlume::SetFaultLineSink(IgnoreFaultLine);
+  // Every parser's copies of a document come from memory the process holds
+  // already, as in a program that has run a while. Left alone, glibc moves
+  // its mapping threshold to the size of the last large block freed; a
+  // document a few bytes larger then maps fresh pages on every load, for
+  // every parser alike, and its row measures page faults.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   for (size_t megabytes : {5, 20}) {
     for (Kind kind : {Kind::Rss, Kind::Atom}) {
       std::string name = std::string(kind == Kind::Rss ? "rss/" : "atom/") + std::to_string(megabytes) + "MB";
