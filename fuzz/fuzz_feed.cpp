@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parlume::TRss channel;
   switch (data[0] % 3) {
     case 0:
-      parlume::ParseFeedBody(std::move(body), channel, "https://n.exemplo.br/d/feed.xml?x=1");
+      // Read where the fuzzer put it: a read past its end is caught.
+      parlume::ParseFeedBody(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), channel,
+                             "https://n.exemplo.br/d/feed.xml?x=1");
       break;
     case 1: {
       parlume::XmlScanner scanner;

@@ -82,8 +82,8 @@ void PrintFields(const Field<Record> (&fields)[N], const Record& record) {
   }
 }
 
-// The whole file read straight into a block of its size, which is handed to
-// the parse without another copy: a feed can be large. A file that is not a
+// The whole file read straight into a block of its size, which the parse
+// reads where it is: a feed can be large. A file that is not a
 // plain file, or one still growing, is read to its end, the block doubling.
 struct FeedFile {
   parlume::TextBlock block;
@@ -147,7 +147,8 @@ int CommandFeed(const Arguments& args) {
   parlume::SetFaultLineSink(count ? CountFaultLine : CollectFaultLine);
   TRss channel;
   std::string_view address = rest.size() == 2 ? std::string_view(rest[1]) : std::string_view();
-  parlume::FeedParseResult result = parlume::ParseFeedBody(std::move(feed->block), feed->size, channel, address);
+  std::string_view body(feed->block.data(), feed->size);
+  parlume::FeedParseResult result = parlume::ParseFeedBody(body, channel, address);
   parlume::SetFaultLineSink(nullptr);
   const char* kind = result.kind == parlume::FeedKind::Rss    ? "rss"
                      : result.kind == parlume::FeedKind::Atom ? "atom"

@@ -99,8 +99,8 @@ bool Load(const std::string& address, TRss& channel, bool discover, std::string*
     return false;
   }
   if (response.status == 200) {
-    std::string page = discover && LooksLikePage(response.body) ? response.body : std::string();
-    FeedParseResult parsed = ParseFeedBody(std::move(response.body), channel, address);
+    std::string_view page = discover && LooksLikePage(response.body) ? response.body : std::string_view();
+    FeedParseResult parsed = ParseFeedBody(response.body, channel, address);
     if (parsed.kind == FeedKind::None) {
       std::vector<std::string> feeds = AnnouncedFeeds(page, address);
       if (feeds.empty()) {

@@ -1,8 +1,8 @@
-// The parse of one load: the body goes into a scanner of its own (a UTF-16
-// body converted to UTF-8 first), the kind is detected, and the RSS or Atom
-// parser fills the channel, reading relative links against the address the
-// body came from. The scanner and its copy of the body are released when the
-// parse is done.
+// The parse of one load: a scanner of its own reads the body where it lies (a
+// UTF-16 body is converted to UTF-8 first, into a copy the scanner holds),
+// the kind is detected, and the RSS or Atom parser fills the channel, reading
+// relative links against the address the body came from. The channel keeps
+// copies of its texts, so the body may go once the parse is done.
 #include "feeds/feed_parse.h"
 
 #include "feeds/atom_parser.h"
@@ -26,17 +26,10 @@ FeedParseResult ParseLoaded(XmlScanner& scanner, TRss& channel, std::string_view
 
 }  // namespace
 
-FeedParseResult ParseFeedBody(std::string body, TRss& channel, std::string_view address) {
+FeedParseResult ParseFeedBody(std::string_view body, TRss& channel, std::string_view address) {
   XmlScanner scanner;
-  scanner.Load(DecodeUtf16Document(std::move(body)));
-  return ParseLoaded(scanner, channel, address);
-}
-
-FeedParseResult ParseFeedBody(TextBlock body, size_t size, TRss& channel, std::string_view address) {
-  XmlScanner scanner;
-  std::string_view text(body.data(), size);
-  if (IsUtf16Document(text)) scanner.Load(DecodeUtf16Document(std::string(text)));
-  else scanner.Load(std::move(body), size);
+  if (IsUtf16Document(body)) scanner.Load(DecodeUtf16Document(std::string(body)));
+  else scanner.LoadView(body);
   return ParseLoaded(scanner, channel, address);
 }
 

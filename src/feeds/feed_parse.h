@@ -15,14 +15,13 @@ struct FeedParseResult {
   bool clean = false;  // parsed without a fault line
 };
 
-// A scanner is made for this body alone (the text up to its first zero byte;
-// pass an rvalue to hand the body over instead of copying it). For RSS and
+// A scanner is made for this body alone (the text up to its first zero byte),
+// read where it is: the caller keeps it until the parse returns, and nothing
+// refers to it afterwards. For RSS and
 // Atom the channel is refilled and fault lines are written as the parse goes;
 // for anything else the channel is left as it was. `address` is where the
 // body came from: relative item links are read against it (none: they stay
 // as written).
-FeedParseResult ParseFeedBody(std::string body, TRss& channel, std::string_view address = {});
-// The same for a body read into a block of its own: its first `size` bytes.
-FeedParseResult ParseFeedBody(TextBlock body, size_t size, TRss& channel, std::string_view address = {});
+FeedParseResult ParseFeedBody(std::string_view body, TRss& channel, std::string_view address = {});
 
 }  // namespace parlume

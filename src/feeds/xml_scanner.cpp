@@ -282,14 +282,12 @@ void DecodeCData(const char* p, const char* e, bool utf8, std::string& out) {
 
 void XmlScanner::Load(std::string text) {
   document_ = std::move(text);
-  block_ = TextBlock();
   Hold(document_);
 }
 
-void XmlScanner::Load(TextBlock block, size_t size) {
-  block_ = std::move(block);
+void XmlScanner::LoadView(std::string_view text) {
   document_ = std::string();
-  Hold(std::string_view(block_.data(), size));
+  Hold(text);
 }
 
 void XmlScanner::Hold(std::string_view text) {

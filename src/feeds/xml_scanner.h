@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "feeds/text_block.h"
-
 namespace parlume {
 
 enum class XmlPart {
@@ -29,8 +27,8 @@ class XmlScanner {
   // Keeps the document up to its first zero byte; pass an rvalue to hand the
   // text over without a copy. Start() must follow.
   void Load(std::string text);
-  // The same for a document read into a block of its own: its first `size` bytes.
-  void Load(TextBlock block, size_t size);
+  // The same for a document that the caller keeps while it is read: no copy.
+  void LoadView(std::string_view text);
   // Back to the beginning: no current part yet.
   void Start();
 
@@ -69,9 +67,8 @@ class XmlScanner {
 
   void Hold(std::string_view text);
 
-  std::string document_;    // the text handed over as a string,
-  TextBlock block_;         // or as a block
-  std::string_view held_;   // the text read, in one of them
+  std::string document_;    // the text, when handed over
+  std::string_view held_;   // the text read: document_'s or the caller's
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
   bool utf8_ = true;

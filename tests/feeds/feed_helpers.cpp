@@ -24,9 +24,9 @@ Parsed Parse(std::string document, std::string_view address, bool in_block) {
     parlume::TextBlock block(document.size() + after.size());
     std::memcpy(block.data(), document.data(), document.size());
     std::memcpy(block.data() + document.size(), after.data(), after.size());
-    result = parlume::ParseFeedBody(std::move(block), document.size(), parsed.channel, address);
+    result = parlume::ParseFeedBody(std::string_view(block.data(), document.size()), parsed.channel, address);
   } else {
-    result = parlume::ParseFeedBody(std::move(document), parsed.channel, address);
+    result = parlume::ParseFeedBody(document, parsed.channel, address);
   }
   parlume::SetFaultLineSink(nullptr);
   collected = nullptr;
