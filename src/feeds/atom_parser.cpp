@@ -88,9 +88,18 @@ const AtomRule<Record>* FindRule(std::span<const AtomRule<Record>> rules, std::s
 }
 
 // A title read as HTML is heard on one line: its line breaks become blanks.
-// The line is built in `line`. Most titles hold no markup and no reference,
-// which HTML to text would give back unchanged.
-void TitleFromHtml(std::string_view html, std::string& line) {
+// Most titles hold no markup, no reference and no blank to drop, which HTML
+// to text and the joining would give back unchanged: those come back as they
+// are. Any other is built in `line`.
+std::string_view TitleFromHtml(std::string_view html, std::string& line) {
+  auto needs_work = [&](size_t i) {
+    uint8_t c = static_cast<uint8_t>(html[i]);
+    if (c > ' ') return c == '<' || c == '>' || c == '&';
+    return c < ' ' || i == 0 || i + 1 == html.size() || html[i + 1] == ' ';
+  };
+  size_t i = 0;
+  while (i < html.size() && !needs_work(i)) ++i;
+  if (i == html.size()) return html;
   std::string_view text = html;
   if (text.find_first_of("<>&\r\n") != std::string_view::npos) text = HtmlToTextView(html);
   line.clear();
@@ -104,6 +113,7 @@ void TitleFromHtml(std::string_view html, std::string& line) {
     gap = false;
     line += c;
   }
+  return line;
 }
 
 // The state of one Atom parse that the element readers share.
@@ -248,8 +258,7 @@ ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRul
         StoreShort(field, walk.text, store);
       } else if (rule->action == Atom::Title) {
         if (type == "html") {
-          TitleFromHtml(walk.text, walk.line);
-          StoreShort(field, walk.line, store);
+          StoreShort(field, TitleFromHtml(walk.text, walk.line), store);
         } else {
           StoreShort(field, walk.text, store);
         }

@@ -144,6 +144,18 @@ TEST(AtomParserTest, Entries) {
        EXPECT_EQ(entry(c).Title, "A & B C");
        EXPECT_EQ(entry(c).Description, "<p>S");
      }},
+    {"an html title in CDATA keeps its blanks to one between words, none at the ends",
+     "<entry><title type=\"html\"><![CDATA[ Um dois]]></title></entry>"
+     "<entry><title type=\"html\"><![CDATA[Um dois ]]></title></entry>"
+     "<entry><title type=\"html\"><![CDATA[Um  dois]]></title></entry>"
+     "<entry><title type=\"html\"><![CDATA[Um\tdois]]></title></entry>"
+     "<entry><title type=\"html\"><![CDATA[Um tr\xC3\xAAs]]></title></entry>",
+     {},
+     [&](const TRss& c) {
+       ASSERT_EQ(c.Items.size(), 5u);
+       for (size_t i = 0; i < 4; ++i) EXPECT_EQ(c.Items[i].Title, "Um dois") << i;
+       EXPECT_EQ(Utf8(c.Items[4].Title), "Um três");
+     }},
     {"contributor, rights and source are known; source's parts stay its own",
      "<entry><title>T</title><link href=\"http://e\"/><contributor><name>C</name></contributor>"
      "<rights>R</rights><source><id>S</id><title>Fonte</title><link href=\"http://s\"/>"
