@@ -7,6 +7,7 @@
 // reaches before its end tags; that end is reported once, as a missing end tag.
 #include "feeds/rss_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <span>
 #include <type_traits>
@@ -274,10 +275,18 @@ void ParseRssItem(RssWalk& walk, ElementEnd& end) {
 }  // namespace
 
 void ReserveItems(const XmlScanner& scanner, TRss& channel, std::string_view end_tag) {
-  // Every item kept ends with this end tag; the count is a hint and is bounded
-  // by what a small item takes, so a text of bare end tags cannot make it huge.
+  // Every item kept ends with this end tag. A long text is counted in its
+  // first stretch alone, and the count scaled to the whole with an eighth to
+  // spare: a feed's items are much alike, and a list that outgrows the guess
+  // moves once, a copy of its views. The guess is bounded by what a small
+  // item takes, so a text of bare end tags cannot make it huge.
   constexpr size_t kSmallestItem = 32;
-  channel.Items.reserve(scanner.CountAhead(end_tag, scanner.Size() / kSmallestItem));
+  constexpr size_t kCounted = 1 << 20;
+  const size_t ahead = scanner.Ahead();
+  const size_t most = scanner.Size() / kSmallestItem;
+  size_t items = scanner.CountAhead(end_tag, most, kCounted);
+  if (ahead > kCounted) items = std::min(most, items * (ahead / 8) / (kCounted / 8) * 9 / 8 + 1);
+  channel.Items.reserve(items);
   // The items' texts are taken from the text: about its size in all.
   ReserveTexts(channel.ItemTexts, scanner.Size());
 }

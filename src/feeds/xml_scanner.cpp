@@ -475,21 +475,22 @@ bool XmlScanner::ScanMarkup() {
   return true;
 }
 
-size_t XmlScanner::CountAhead(std::string_view what, size_t limit) const {
+size_t XmlScanner::CountAhead(std::string_view what, size_t limit, size_t within) const {
   size_t count = 0;
   if (what.empty() || !pos_) return 0;
   const char* p = pos_;
+  const char* const stop = pos_ + std::min(within, Ahead());
   // Sixteen places at a step where the first four bytes match (so every end
   // tag is not a candidate for "</entry"); a match found is not counted again
   // in part.
   if (what.size() >= 4) {
     const char* free_from = p;
-    for (; end_ - p >= 19 && count < limit; p += 16) {
+    for (; stop - p >= 19 && count < limit; p += 16) {
       unsigned candidates = BytesEqual(Load16(p), what[0]) & BytesEqual(Load16(p + 1), what[1]) &
                             BytesEqual(Load16(p + 2), what[2]) & BytesEqual(Load16(p + 3), what[3]);
       for (; candidates && count < limit; candidates &= candidates - 1) {
         const char* at = p + std::countr_zero(candidates);
-        if (at >= free_from && static_cast<size_t>(end_ - at) >= what.size() &&
+        if (at >= free_from && static_cast<size_t>(stop - at) >= what.size() &&
             std::memcmp(at, what.data(), what.size()) == 0) {
           ++count;
           free_from = at + what.size();
@@ -498,8 +499,8 @@ size_t XmlScanner::CountAhead(std::string_view what, size_t limit) const {
     }
     p = std::max(p, free_from);
   }
-  while (count < limit && p < end_ &&
-         (p = static_cast<const char*>(memmem(p, end_ - p, what.data(), what.size())))) {
+  while (count < limit && p < stop &&
+         (p = static_cast<const char*>(memmem(p, stop - p, what.data(), what.size())))) {
     ++count;
     p += what.size();
   }

@@ -2,6 +2,7 @@
 // at a time, with its kind, name and text, in Windows-1252.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -56,8 +57,11 @@ class XmlScanner {
   bool ReadAttribute(std::string_view name, std::string& value) const;
 
   // How many times `what` occurs in the text after the current part, at most
-  // `limit`: a cheap count for sizing a list before reading it.
-  size_t CountAhead(std::string_view what, size_t limit) const;
+  // `limit`, looking no further than `within` bytes: a cheap count for sizing
+  // a list before reading it.
+  size_t CountAhead(std::string_view what, size_t limit, size_t within = SIZE_MAX) const;
+  // The length of the text after the current part.
+  size_t Ahead() const { return end_ - pos_; }
   // The length of the text held (up to its first zero byte).
   size_t Size() const { return held_.size(); }
 

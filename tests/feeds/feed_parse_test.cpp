@@ -243,31 +243,34 @@ TEST(FeedParseTest, TheBodyEndsAtItsFirstZeroByte) {
 
 // A large feed, with a description of several megabytes among thousands of
 // items: every item comes whole, and relative links still find the base.
+// Placed first, the long one hides the items after it from a count of the
+// text's beginning, so the list grows as they come.
 TEST(FeedParseTest, ALargeFeedIsReadWhole) {
   constexpr size_t kItems = 4000;
-  constexpr size_t kLong = 1700;
   const std::string long_text(3 << 20, 'x');
-  for (bool atom : {false, true}) {
-    std::string body;
-    for (size_t i = 0; i < kItems; ++i) {
-      std::string n = std::to_string(i);
-      std::string text = i == kLong ? long_text : "Texto " + n + std::string(600 + i % 50, 'a');
-      body += atom ? "<entry><title>T" + n + "</title><link href=\"m/" + n + "\"/><summary>" + text +
-                         "</summary></entry>\n"
-                   : "<item><title>T" + n + "</title><link>m/" + n + "</link><description>" + text +
-                         "</description></item>\n";
-    }
-    feed_test::Parsed parsed = Parse(atom ? feed_test::Atom(body) : feed_test::Rss(body), "http://e.br/f/");
-    SCOPED_TRACE(atom ? "atom" : "rss");
-    EXPECT_TRUE(parsed.clean);
-    ASSERT_EQ(parsed.channel.Items.size(), kItems);
-    for (size_t i = 0; i < kItems; ++i) {
-      const parlume::TItem& item = parsed.channel.Items[i];
-      std::string n = std::to_string(i);
-      ASSERT_EQ(item.Title, "T" + n);
-      ASSERT_EQ(item.Link, "http://e.br/f/m/" + n);
-      std::string text = i == kLong ? long_text : "Texto " + n + std::string(600 + i % 50, 'a');
-      ASSERT_EQ(item.Description, text);
+  for (size_t long_at : {0, 1700}) {
+    for (bool atom : {false, true}) {
+      std::string body;
+      for (size_t i = 0; i < kItems; ++i) {
+        std::string n = std::to_string(i);
+        std::string text = i == long_at ? long_text : "Texto " + n + std::string(600 + i % 50, 'a');
+        body += atom ? "<entry><title>T" + n + "</title><link href=\"m/" + n + "\"/><summary>" + text +
+                           "</summary></entry>\n"
+                     : "<item><title>T" + n + "</title><link>m/" + n + "</link><description>" + text +
+                           "</description></item>\n";
+      }
+      feed_test::Parsed parsed = Parse(atom ? feed_test::Atom(body) : feed_test::Rss(body), "http://e.br/f/");
+      SCOPED_TRACE(std::string(atom ? "atom" : "rss") + ", the long one at " + std::to_string(long_at));
+      EXPECT_TRUE(parsed.clean);
+      ASSERT_EQ(parsed.channel.Items.size(), kItems);
+      for (size_t i = 0; i < kItems; ++i) {
+        const parlume::TItem& item = parsed.channel.Items[i];
+        std::string n = std::to_string(i);
+        ASSERT_EQ(item.Title, "T" + n);
+        ASSERT_EQ(item.Link, "http://e.br/f/m/" + n);
+        std::string text = i == long_at ? long_text : "Texto " + n + std::string(600 + i % 50, 'a');
+        ASSERT_EQ(item.Description, text);
+      }
     }
   }
 }

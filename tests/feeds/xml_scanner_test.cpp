@@ -233,16 +233,21 @@ TEST(XmlScannerTest, CountAheadInALongTextMatchesAPlainCount) {
     document += next() % 3 ? "</item" : "</";
   }
   document += "</ite";
-  // Matches are counted without overlap, as a search that steps past each one.
-  auto plain_count = [&](const std::string& what) {
+  // Matches are counted without overlap, as a search that steps past each one,
+  // and only whole inside the stretch looked at.
+  auto plain_count = [&](const std::string& what, size_t within) {
+    std::string stretch = document.substr(0, within);
     size_t count = 0;
-    for (size_t at = 0; (at = document.find(what, at)) != std::string::npos; at += what.size()) ++count;
+    for (size_t at = 0; (at = stretch.find(what, at)) != std::string::npos; at += what.size()) ++count;
     return count;
   };
   XmlScanner scanner;
   scanner.Load(document);
   for (const std::string what : {"</item", "xx", "x</"}) {
-    EXPECT_EQ(scanner.CountAhead(what, 100000), plain_count(what)) << what;
+    EXPECT_EQ(scanner.CountAhead(what, 100000), plain_count(what, document.size())) << what;
+    for (size_t within : {0, 5, 18, 19, 20, 333, 1001, 1999}) {
+      EXPECT_EQ(scanner.CountAhead(what, 100000, within), plain_count(what, within)) << what << " " << within;
+    }
   }
   EXPECT_EQ(scanner.CountAhead("</item", 5), 5u);
 }
