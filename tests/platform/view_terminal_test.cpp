@@ -188,9 +188,21 @@ TEST_F(TerminalViewTest, KeysArriveAsTheirQueueBytes) {
     {"C-M-F12", {"down 123 CA"}},
     {"\xC3\xA7", {"char 231", "key 231"}},
   };
+  // The view's messages and the queue's keys each come in their order; a
+  // key may be taken from the queue before the view posts its release.
+  auto from_queue = [](const std::vector<std::string>& lines, bool queue) {
+    std::vector<std::string> kept;
+    for (const std::string& line : lines) {
+      if ((line.rfind("key ", 0) == 0) == queue) kept.push_back(line);
+    }
+    return kept;
+  };
   for (const KeyCase& c : cases) {
     std::vector<std::string> lines = LinesOfKey(c.key);
-    EXPECT_TRUE(HasInOrder(lines, c.lines)) << c.key << " gave: " << testing::PrintToString(lines);
+    for (bool queue : {false, true}) {
+      EXPECT_TRUE(HasInOrder(from_queue(lines, queue), from_queue(c.lines, queue)))
+          << c.key << " gave: " << testing::PrintToString(lines);
+    }
   }
   // Alt alone and F10 alone are system keys: nothing reaches the queue.
   for (const char* key : {"M-f", "F10"}) {
