@@ -9,7 +9,8 @@ namespace parlume {
 // Memory of `size` bytes; a large size is mapped apart, on huge-page
 // boundaries, and asks for huge pages. Throws std::bad_alloc when refused.
 void* AllocateLarge(size_t size);
-// Gives back what AllocateLarge gave for the same size.
+// Gives back what AllocateLarge gave for the same size. The last large block
+// given back is kept for the next AllocateLarge of its length.
 void FreeLarge(void* memory, size_t size);
 
 // A block of memory of its own, from AllocateLarge. Moved, never copied.
