@@ -68,11 +68,4 @@ void StoreLink(std::string_view& field, std::string_view base, std::string_view 
 template <typename Record>
 using TextOf = std::conditional_t<std::is_same_v<Record, TItem>, std::string_view, std::string>;
 
-// A value into a text field of either kind, whole or cut as a short text.
-inline void StoreWhole(std::string& field, std::string_view value, TextStore&) { field.assign(value); }
-inline void StoreWhole(std::string_view& field, std::string_view value, TextStore& store) {
-  field = KeepText(store, value);
-}
-inline void StoreShort(std::string& field, std::string_view value, TextStore&) { StoreShort(field, value); }
-
 }  // namespace parlume

@@ -15,19 +15,19 @@ namespace {
 // outgrow the hint takes few more.
 constexpr size_t kSmallestBlock = 64 << 10;
 
+size_t Room(const TextStore& store) { return store.blocks.empty() ? 0 : store.blocks.back().size() - store.used; }
+
 }  // namespace
 
 void ReserveTexts(TextStore& store, size_t size) {
-  size_t left = store.blocks.empty() ? 0 : store.blocks.back().size() - store.used;
-  if (left >= size) return;
+  if (Room(store) >= size) return;
   store.blocks.emplace_back(std::max(size, kSmallestBlock));
   store.used = 0;
 }
 
 std::string_view KeepText(TextStore& store, std::string_view text) {
   if (text.empty()) return {};
-  size_t left = store.blocks.empty() ? 0 : store.blocks.back().size() - store.used;
-  if (left < text.size()) {
+  if (Room(store) < text.size()) {
     size_t last = store.blocks.empty() ? 0 : store.blocks.back().size();
     store.blocks.emplace_back(std::max({text.size(), last, kSmallestBlock}));
     store.used = 0;

@@ -82,8 +82,15 @@ struct TRss {
 
 // Stores a value into a short-text field, cut to its first 255 characters.
 void StoreShort(std::string& field, std::string_view value);
-// The same for an item's field, whose text goes to the channel's store.
+// The same for an item's field, whose text goes to the channel's store; and,
+// so a parser can store into a field of either kind alike, for a channel's.
 void StoreShort(std::string_view& field, std::string_view value, TextStore& store);
+inline void StoreShort(std::string& field, std::string_view value, TextStore&) { StoreShort(field, value); }
+// A long text, whole, into a field of either kind.
+inline void StoreWhole(std::string& field, std::string_view value, TextStore&) { field.assign(value); }
+inline void StoreWhole(std::string_view& field, std::string_view value, TextStore& store) {
+  field = KeepText(store, value);
+}
 
 void ClearChannel(TRss& channel);
 void AppendItem(TRss& channel, const TItem& item);
