@@ -16,7 +16,9 @@
 
 #include "console/console.h"
 #include "console/speech.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/view.h"
 #include "voice/synthesizer.h"
 #include "voice/translator.h"
 

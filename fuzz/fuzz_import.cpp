@@ -13,6 +13,7 @@
 #include "fuzz_console.h"
 #include "index/changes_import.h"
 #include "index/channel_index.h"
+#include "platform/text_conversion.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "index/changes_import.h"
 #include "index/channel_index.h"
-#include "platform/platform.h"
+#include "platform/text_conversion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

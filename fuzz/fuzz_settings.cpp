@@ -10,7 +10,9 @@
 #include "console/console.h"
 #include "console/settings.h"
 #include "fuzz_console.h"
-#include "platform/platform.h"
+#include "platform/profile.h"
+#include "platform/text_conversion.h"
+#include "platform/shell.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 
 #include "console/wave_player.h"
 #include "fuzz_console.h"
-#include "platform/platform.h"
+#include "platform/message_queue.h"
+#include "platform/audio.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ bool CheckWrite(int slot, const uint8_t* data, size_t length) {
   if (slot < 1 || slot > 4 || length > korale::WaveSlotSize || length == 0) __builtin_trap();
   volatile uint8_t sum = 0;
   for (size_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + data[i]);
-  korale::PostMessage(korale::Message{korale::MessageKind::WaveDone, slot});
+  korale::PostQueueMessage(korale::Message{korale::MessageKind::WaveDone, slot});
   return true;
 }
 

@@ -15,7 +15,7 @@
 
 #include "feeds/feed_model.h"
 #include "feeds/feed_parse.h"
-#include "platform/platform.h"
+#include "platform/text_conversion.h"
 #include "text/html_to_text.h"
 #include "tools/commands.h"
 

@@ -5,7 +5,9 @@
 
 #include "feeds/opml.h"
 #include "index/channel_index.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
+#include "platform/files.h"
+#include "platform/profile.h"
 #include "tools/commands.h"
 
 int CommandOpml(const Arguments& args) {

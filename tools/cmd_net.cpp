@@ -12,7 +12,8 @@
 #include "feeds/feed_discovery.h"
 #include "net/http_client.h"
 #include "net/url.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
+#include "platform/text_conversion.h"
 #include "tools/commands.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <cstdio>
 
 #include "console/settings.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
+#include "platform/text_conversion.h"
 #include "tools/commands.h"
 #include "voice/phoneme_map.h"
 #include "voice/translator.h"

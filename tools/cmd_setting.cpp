@@ -2,7 +2,8 @@
 #include <cstdio>
 
 #include "console/settings.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
+#include "platform/text_conversion.h"
 #include "tools/commands.h"
 
 int CommandSetting(const Arguments& args) {

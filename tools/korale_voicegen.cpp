@@ -20,7 +20,8 @@
 
 #include "catalogue/messages.h"
 #include "console/wave_player.h"
-#include "platform/platform.h"
+#include "platform/text_conversion.h"
+#include "platform/speech_libraries.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/main_menu.h"
 #include "app/startup.h"
 #include "console/console.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 
 int main() {
   korale::ConsoleInitialize();

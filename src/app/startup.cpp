@@ -10,7 +10,8 @@
 #include "console/speech.h"
 #include "index/channel_index.h"
 #include "net/sockets.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 
 namespace parlume {
 

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/speech.h"
-#include "platform/platform.h"
+#include "platform/text_conversion.h"
 
 namespace parlume {
 

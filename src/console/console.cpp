@@ -4,15 +4,21 @@
 // here, as the window procedure does, but only inside the console's waits.
 #include "console/console.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <ctime>
 
 #include "console/key_queue.h"
 #include "console/settings.h"
+#include "platform/clock.h"
+#include "platform/message_queue.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/text_conversion.h"
+#include "platform/trace.h"
+#include "platform/view.h"
+#include "platform/virtual_keys.h"
 
 namespace korale {
 
@@ -154,9 +160,9 @@ void DispatchMessage(const Message& m) {
       lastKeyMessage = m;
       // Alt without Ctrl, and F10, are system keys: only the left and right
       // arrows reach the keyboard handlers; the rest is the platform's.
-      bool system = (m.alt && !m.ctrl) || (m.code == VK_F10 && !m.ctrl);
+      bool system = (m.alt && !m.ctrl) || (m.code == VKEY_F10 && !m.ctrl);
       if (m.kind == MessageKind::KeyDown) {
-        if (!system || m.code == VK_LEFT || m.code == VK_RIGHT) KeyDownHandler(m);
+        if (!system || m.code == VKEY_LEFT || m.code == VKEY_RIGHT) KeyDownHandler(m);
       } else if (!system) {
         KeyUpHandler(m);
       }
@@ -205,9 +211,7 @@ Rgb ColourOf(int colour_code) {
 void ConsoleInitialize() {
   RecordStartDirectory();
   TraceOpen();
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  title.assign(path, n > 0 ? static_cast<size_t>(std::min<ssize_t>(n, 79)) : 0);
+  title = ExecutablePath().substr(0, 79);
   AtProgramExit(CloseView);
   AtProgramExit(ExitProcedure);
 }
@@ -335,7 +339,7 @@ void ConsoleDelay(int milliseconds) {
 
 void ConsolePumpAll() {
   Message m;
-  while (PeekMessage(m)) DispatchMessage(m);
+  while (PeekQueueMessage(m)) DispatchMessage(m);
 }
 
 void ConsolePumpWindow() { ConsolePumpAll(); }
@@ -369,27 +373,22 @@ std::optional<std::string> ConsolePaste(size_t size) {
 }
 
 ConsoleDateValue ConsoleDate() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+  LocalTime now = CurrentLocalTime();
+  return {now.year, now.month, now.day, now.weekday};
 }
 
 ConsoleTimeValue ConsoleTime() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ts.tv_nsec / 10000000)};
+  LocalTime now = CurrentLocalTime();
+  return {now.hour, now.minute, now.second, now.hundredths};
 }
 
 bool ConsoleHasFocus() { return focused; }
 
 bool ConsoleKeyHeld(int virtual_key) {
   switch (virtual_key) {
-    case VK_SHIFT: return lastKeyMessage.shift;
-    case VK_CONTROL: return lastKeyMessage.ctrl;
-    case VK_MENU: return lastKeyMessage.alt;
+    case VKEY_SHIFT: return lastKeyMessage.shift;
+    case VKEY_CONTROL: return lastKeyMessage.ctrl;
+    case VKEY_MENU: return lastKeyMessage.alt;
     default: return false;
   }
 }

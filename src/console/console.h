@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
 
 namespace korale {
 
@@ -66,7 +65,7 @@ ConsoleDateValue ConsoleDate();
 ConsoleTimeValue ConsoleTime();
 
 bool ConsoleHasFocus();
-// Whether Shift (VK_SHIFT), Ctrl (VK_CONTROL) or Alt (VK_MENU) was held at the
+// Whether Shift (VKEY_SHIFT), Ctrl (VKEY_CONTROL) or Alt (VKEY_MENU) was held at the
 // last keyboard message handled, as GetKeyState answers.
 bool ConsoleKeyHeld(int virtual_key);
 // Shows or hides the caret at the cursor (the key wait).

@@ -3,7 +3,9 @@
 // A value may name directories relative to the installation with "@".
 #include "console/settings.h"
 
-#include "platform/platform.h"
+#include "platform/paths.h"
+#include "platform/files.h"
+#include "platform/profile.h"
 
 #include <algorithm>
 

@@ -21,7 +21,8 @@
 #include "feeds/feed_discovery.h"
 #include "feeds/feed_parse.h"
 #include "net/http_client.h"
-#include "platform/platform.h"
+#include "platform/message_queue.h"
+#include "platform/view.h"
 
 namespace parlume {
 

@@ -6,7 +6,8 @@
 
 #include "feeds/xml_scanner.h"
 #include "net/url.h"
-#include "platform/platform.h"
+#include "platform/profile.h"
+#include "platform/text_conversion.h"
 
 namespace parlume {
 

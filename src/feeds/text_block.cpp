@@ -3,20 +3,20 @@
 // costs far more than the filling, above all in virtual machines.
 #include "feeds/text_block.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <mutex>
 #include <new>
 #include <utility>
 
+#include "platform/memory.h"
+
 namespace parlume {
 
 namespace {
 
-constexpr size_t kHugePage = size_t{2} << 20;
+using korale::kLargePage;
 
-size_t HugePagesFor(size_t size) { return (size + kHugePage - 1) & ~(kHugePage - 1); }
+size_t HugePagesFor(size_t size) { return (size + kLargePage - 1) & ~(kLargePage - 1); }
 
 // The last large block given back, kept for the next of its length: a feed
 // loaded again (or one of about the same size) then finds its pages mapped
@@ -28,32 +28,25 @@ size_t keptLength = 0;
 }  // namespace
 
 void* AllocateLarge(size_t size) {
-  if (size < kHugePage) return ::operator new(size);
+  if (size < kLargePage) return ::operator new(size);
   size_t length = HugePagesFor(size);
   {
     std::lock_guard<std::mutex> lock(keptLock);
     if (keptBlock && keptLength == length) return std::exchange(keptBlock, nullptr);
   }
-  // Mapped with a huge page to spare, then trimmed to start on a boundary.
-  void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
-  uintptr_t at = reinterpret_cast<uintptr_t>(mapped);
-  uintptr_t start = (at + kHugePage - 1) & ~(kHugePage - 1);
-  if (start > at) munmap(mapped, start - at);
-  if (at + kHugePage > start) munmap(reinterpret_cast<void*>(start + length), at + kHugePage - start);
-  // Only advice: where it is refused, the memory works the same.
-  madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(start);
+  void* block = korale::MapLargeBlock(length);
+  if (!block) throw std::bad_alloc();
+  return block;
 }
 
 void FreeLarge(void* memory, size_t size) {
   if (!memory) return;
-  if (size < kHugePage) {
+  if (size < kLargePage) {
     ::operator delete(memory);
     return;
   }
   std::lock_guard<std::mutex> lock(keptLock);
-  if (keptBlock) munmap(keptBlock, keptLength);
+  if (keptBlock) korale::UnmapLargeBlock(keptBlock, keptLength);
   keptBlock = memory;
   keptLength = HugePagesFor(size);
 }

@@ -13,7 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/text_encoding.h"
+#include "platform/text_conversion.h"
 #include "text/byte_words.h"
 #include "text/numeric_reference.h"
 
@@ -499,10 +500,11 @@ size_t XmlScanner::CountAhead(std::string_view what, size_t limit, size_t within
     }
     p = std::max(p, free_from);
   }
-  while (count < limit && p < stop &&
-         (p = static_cast<const char*>(memmem(p, stop - p, what.data(), what.size())))) {
+  for (std::string_view rest(p, p < stop ? stop - p : 0); count < limit;) {
+    size_t at = rest.find(what);
+    if (at == std::string_view::npos) break;
     ++count;
-    p += what.size();
+    rest.remove_prefix(at + what.size());
   }
   return count;
 }

@@ -25,7 +25,10 @@
 #include "console/speech.h"
 #include "feeds/opml.h"
 #include "index/channel_index.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/text_encoding.h"
+#include "platform/profile.h"
+#include "platform/text_conversion.h"
 
 namespace parlume {
 

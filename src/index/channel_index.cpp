@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "console/menu.h"
 #include "console/settings.h"
+#include "platform/paths.h"
 
 namespace parlume {
 

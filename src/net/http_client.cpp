@@ -11,9 +11,6 @@
 // (feed loading's ESC and waiting tick) runs throughout.
 #include "net/http_client.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -21,6 +18,7 @@
 
 #include "net/tls.h"
 #include "net/url.h"
+#include "platform/memory.h"
 
 namespace parlume {
 
@@ -93,26 +91,14 @@ std::string RequestText(const UrlParts& url) {
 // virtual machines. Only hints; the kernel may decline either.
 constexpr size_t kLargeBody = 2 << 20;
 
-uintptr_t PageDown(uintptr_t address) {
-  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  return address & ~(page - 1);
-}
-
 void AdviseLargePages(std::string& body) {
-  if (body.capacity() < kLargeBody) return;
-  uintptr_t base = reinterpret_cast<uintptr_t>(body.data());
-  uintptr_t start = PageDown(base + sysconf(_SC_PAGESIZE) - 1);
-  uintptr_t end = PageDown(base + body.capacity());
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  if (body.capacity() >= kLargeBody) korale::AdviseHugePages(body.data(), body.capacity());
 }
 
 // Maps body bytes [from, to) of the room the body has taken.
 void MapStretch(std::string& body, size_t from, size_t to) {
-  if (body.capacity() < kLargeBody) return;
-  uintptr_t base = reinterpret_cast<uintptr_t>(body.data());
-  uintptr_t start = PageDown(base + from);
-  uintptr_t end = PageDown(base + std::min(to, body.capacity()));
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+  size_t end = std::min(to, body.capacity());
+  if (body.capacity() >= kLargeBody && end > from) korale::PrefaultPages(body.data() + from, end - from);
 }
 
 // Receives go straight into the body's own storage: no copy through the

@@ -24,7 +24,8 @@
 #include "console/console.h"
 #include "console/key_queue.h"
 #include "console/settings.h"
-#include "platform/platform.h"
+#include "platform/message_queue.h"
+#include "platform/view.h"
 #include "net/tls.h"
 #include "net/url.h"
 

@@ -29,7 +29,7 @@
 #include "console/console.h"
 #include "console/settings.h"
 #include "net/sockets.h"
-#include "platform/platform.h"
+#include "platform/text_conversion.h"
 
 namespace parlume {
 

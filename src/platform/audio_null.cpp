@@ -3,7 +3,8 @@
 // speed with the player's queue behaving as on a device. "capture:PATH" does
 // the same and appends what is played to a WAV file, turned into one format
 // (16-bit mono, 22050 per second) so a whole run lands in one listenable file.
-#include "platform/platform.h"
+#include "platform/message_queue.h"
+#include "platform/audio.h"
 
 #include <chrono>
 #include <cmath>
@@ -33,7 +34,7 @@ bool Playable(int rate, int bits, int channels) {
 int NullOpen(int rate, int bits, int channels) { return Playable(rate, bits, channels) ? 0 : 32; }
 
 bool NullWrite(int slot, const uint8_t*, size_t) {
-  PostMessage(Message{MessageKind::WaveDone, slot});
+  PostQueueMessage(Message{MessageKind::WaveDone, slot});
   return true;
 }
 
@@ -122,7 +123,7 @@ int CaptureOpen(int rate, int bits, int channels) {
 
 bool CaptureWrite(int slot, const uint8_t* data, size_t length) {
   CaptureAppend(data, length, captureFormat);
-  PostMessage(Message{MessageKind::WaveDone, slot});
+  PostQueueMessage(Message{MessageKind::WaveDone, slot});
   return true;
 }
 

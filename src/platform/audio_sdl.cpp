@@ -6,7 +6,8 @@
 // is posted for each finished slot, so completion reaches the program's
 // thread as a message), the looping tone, and an external engine's stream.
 #include "platform/loaded_library.h"
-#include "platform/platform.h"
+#include "platform/message_queue.h"
+#include "platform/audio.h"
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
@@ -81,7 +82,7 @@ float NextPlayerSample() {
       return value;
     }
     playerPosition -= static_cast<double>(frames);
-    PostMessage(Message{MessageKind::WaveDone, front.slot});
+    PostQueueMessage(Message{MessageKind::WaveDone, front.slot});
     playerQueue.pop_front();
   }
   playerPosition = 0;
@@ -104,7 +105,7 @@ float NextStreamSample() {
     streamPosition -= 1;
   }
   // The engine's waits poll; a message makes them look at once.
-  if (streamSamples.empty()) PostMessage(Message{MessageKind::Wake});
+  if (streamSamples.empty()) PostQueueMessage(Message{MessageKind::Wake});
   return value;
 }
 
@@ -192,7 +193,7 @@ bool Write(int slot, const uint8_t* data, size_t length) {
 
 void Reset() {
   std::lock_guard<std::mutex> lock(mixMutex);
-  for (const Buffer& b : playerQueue) PostMessage(Message{MessageKind::WaveDone, b.slot});
+  for (const Buffer& b : playerQueue) PostQueueMessage(Message{MessageKind::WaveDone, b.slot});
   playerQueue.clear();
   playerPosition = 0;
 }

@@ -1,7 +1,9 @@
 // Program exit and the trace. Exit procedures run last registered first, once,
 // whichever way the program ends; the trace records what the user heard, one
 // event a line, for tests and for developers listening without speakers.
-#include "platform/platform.h"
+#include "platform/text_conversion.h"
+#include "platform/trace.h"
+#include "platform/process.h"
 
 #include <cstdio>
 #include <cstdlib>

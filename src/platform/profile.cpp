@@ -12,17 +12,11 @@
 // empty document would replace everything it holds. A name or value that the
 // file could not give back as written is refused, so one odd name cannot
 // reshape the rest of the file.
-#include "platform/platform.h"
+#include "platform/profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/files.h"
+#include "platform/text_conversion.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <unordered_set>
 
 namespace korale {
@@ -115,115 +109,6 @@ void AppendSection(ProfileDocument& doc, std::string_view name) {
 
 }  // namespace
 
-TextEncoding DetectEncoding(std::string_view bytes, bool* byte_order_mark) {
-  bool mark = bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark;
-  if (byte_order_mark) *byte_order_mark = mark;
-  if (mark) bytes.remove_prefix(kByteOrderMark.size());
-  bool ascii = true;
-  for (unsigned char b : bytes) ascii = ascii && b < 0x80;
-  return !ascii && IsUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Cp1252;
-}
-
-DecodedText DecodeText(std::string_view bytes) {
-  DecodedText decoded;
-  decoded.encoding = DetectEncoding(bytes, &decoded.byte_order_mark);
-  if (decoded.byte_order_mark) bytes.remove_prefix(kByteOrderMark.size());
-  decoded.text = decoded.encoding == TextEncoding::Utf8 ? Utf8ToCp1252(bytes) : std::string(bytes);
-  return decoded;
-}
-
-std::string EncodeText(std::string_view cp1252, TextEncoding encoding) {
-  return encoding == TextEncoding::Utf8 ? Cp1252ToUtf8(cp1252) : std::string(cp1252);
-}
-
-FileState ReadFileBytes(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  // Non-blocking only so that a pipe or device named here is refused, not waited on.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::Unreadable;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return FileState::Unreadable;
-  }
-  bytes.reserve(static_cast<size_t>(st.st_size));
-  char chunk[65536];
-  for (;;) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      bytes.clear();
-      return FileState::Unreadable;
-    }
-    if (n == 0) break;
-    bytes.append(chunk, static_cast<size_t>(n));
-  }
-  close(fd);
-  return FileState::Read;
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return buffer.str();
-}
-
-namespace {
-
-// The contents written whole and synced to a new temporary file in the
-// directory of `path`, with the given permissions; its name, or nothing.
-std::optional<std::string> WriteTemporaryBeside(const std::string& path, std::string_view contents, mode_t mode) {
-  size_t slash = path.rfind('/');
-  std::string temp = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/.korale-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return std::nullopt;
-  fchmod(fd, mode);
-  size_t done = 0;
-  while (done < contents.size()) {
-    ssize_t n = write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bool ok = done == contents.size() && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) return temp;
-  unlink(temp.c_str());
-  return std::nullopt;
-}
-
-}  // namespace
-
-bool WriteFileAtomically(const std::string& given, std::string_view contents) {
-  // A symbolic link keeps pointing at the file: the file it names is replaced.
-  std::string path = given;
-  if (char* real = realpath(given.c_str(), nullptr)) {
-    path = real;
-    free(real);
-  }
-  // Keep the permissions of the file being replaced; a new file gets 0644.
-  struct stat st;
-  std::optional<std::string> temp =
-      WriteTemporaryBeside(path, contents, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-  if (!temp) return false;
-  bool ok = rename(temp->c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp->c_str());
-  return ok;
-}
-
-bool CreateFileWhole(const std::string& path, std::string_view contents) {
-  std::optional<std::string> temp = WriteTemporaryBeside(path, contents, 0644);
-  if (!temp) return false;
-  // A link, unlike a rename, never replaces a file that appeared meanwhile.
-  bool ok = link(temp->c_str(), path.c_str()) == 0;
-  unlink(temp->c_str());
-  return ok;
-}
-
 ProfileDocument ProfileLoad(const std::string& path) {
   ProfileDocument doc;
   std::string bytes;
@@ -254,7 +139,7 @@ bool ProfileSave(const std::string& path, const ProfileDocument& doc) {
   if (!doc.changed) return true;
   // Replacing goes through the directory, which would let a read-only file be
   // changed; the file's own permission decides.
-  if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) return false;
+  if (FileReadOnly(path)) return false;
   std::string out;
   if (doc.byte_order_mark) out += kByteOrderMark;
   for (const ProfileLine& line : doc.lines) {

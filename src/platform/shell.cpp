@@ -3,7 +3,10 @@
 // with blanks together, and the program is started with posix_spawnp, so a word
 // or an address handed over is always exactly one argument. Started programs
 // run on their own; a small thread reaps each one when it ends.
-#include "platform/platform.h"
+#include "platform/view.h"
+#include "platform/text_conversion.h"
+#include "platform/trace.h"
+#include "platform/shell.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -4,7 +4,8 @@
 // call runs, and are handed to the caller's sink at once so the first sound
 // can start before the rest is made.
 #include "platform/loaded_library.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/speech_libraries.h"
 
 #include <espeak-ng/speak_lib.h>
 

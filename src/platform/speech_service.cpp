@@ -11,7 +11,8 @@
 // the worker is left to itself (it drops the connection if it ever gets one)
 // and speech output falls back to the built-in voice.
 #include "platform/loaded_library.h"
-#include "platform/platform.h"
+#include "platform/message_queue.h"
+#include "platform/speech_libraries.h"
 
 #include <speech-dispatcher/libspeechd.h>
 
@@ -86,7 +87,7 @@ void Finished(size_t message, size_t, SPDNotificationType) {
     std::lock_guard<std::mutex> lock(l->mutex);
     l->last_ended = std::max(l->last_ended, message);
   }
-  PostMessage(Message{MessageKind::Wake});
+  PostQueueMessage(Message{MessageKind::Wake});
 }
 
 SPDConnection* Connect(const Speechd* spd, int voice_type, int rate, int pitch,
@@ -143,7 +144,7 @@ void Work(std::shared_ptr<Link> l, int voice_type, int rate, int pitch, std::str
     lock.lock();
     l->in_call = false;
     l->changed.notify_all();
-    PostMessage(Message{MessageKind::Wake});
+    PostQueueMessage(Message{MessageKind::Wake});
   }
   lock.unlock();
   if (c) spd->close(c);

@@ -9,8 +9,9 @@
 #include "console/console.h"
 #include "console/settings.h"
 #include "console/speech.h"
-#include "net/launcher.h"
-#include "platform/platform.h"
+#include "reading/launcher.h"
+#include "platform/message_queue.h"
+#include "platform/shell.h"
 
 namespace parlume {
 
@@ -27,7 +28,7 @@ std::vector<std::string> AddressArgument(std::string_view address) {
 }
 
 void WaitWhileSpeaking() {
-  while (korale::SpeechBusy()) korale::WaitMessage();
+  while (korale::SpeechBusy()) korale::WaitQueueMessage();
 }
 
 }  // namespace

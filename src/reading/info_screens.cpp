@@ -7,7 +7,7 @@
 #include "console/form.h"
 #include "console/keyboard.h"
 #include "console/speech.h"
-#include "platform/platform.h"
+#include "platform/text_conversion.h"
 #include "text/html_to_text.h"
 
 namespace parlume {

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "text/byte_words.h"
 #include "text/numeric_reference.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/text_conversion.h"
 
 namespace parlume {
 

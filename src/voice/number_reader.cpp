@@ -14,7 +14,10 @@
 #include "console/key_queue.h"
 #include "console/speech.h"
 #include "console/wave_player.h"
-#include "platform/platform.h"
+#include "platform/message_queue.h"
+#include "platform/files.h"
+#include "platform/text_conversion.h"
+#include "platform/trace.h"
 
 namespace korale {
 
@@ -73,7 +76,7 @@ void PlaySound(Sound& sound) {
   }
   sound.names.clear();
   PlayWaveImage(sound.image.data(), sound.image.size());
-  while (SpeechBusy()) WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+  while (SpeechBusy()) WaitQueueMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
   sound.image.resize(WaveHeaderSize);
 }
 

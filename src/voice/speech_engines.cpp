@@ -17,7 +17,11 @@
 
 #include "console/console.h"
 #include "console/settings.h"
-#include "platform/platform.h"
+#include "platform/message_queue.h"
+#include "platform/profile.h"
+#include "platform/text_conversion.h"
+#include "platform/audio.h"
+#include "platform/speech_libraries.h"
 
 namespace korale {
 
@@ -73,7 +77,7 @@ void WorkerLoop() {
     EspeakSynthesize(worker.voice, text, false, Stream, &making);
     lock.lock();
     worker.making = false;
-    PostMessage(Message{MessageKind::Wake});
+    PostQueueMessage(Message{MessageKind::Wake});
   }
 }
 
@@ -155,7 +159,7 @@ bool EngineFailed() { return (kind == Kind::Service || kind == Kind::None) && Sp
 
 void FinishEngine() {
   while (EngineSpeaking()) {
-    WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+    WaitQueueMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
     ConsolePumpAll();
   }
   if (kind == Kind::Service) {

@@ -28,7 +28,10 @@
 #include "console/settings.h"
 #include "console/speech.h"
 #include "console/wave_player.h"
-#include "platform/platform.h"
+#include "platform/message_queue.h"
+#include "platform/paths.h"
+#include "platform/text_conversion.h"
+#include "platform/speech_libraries.h"
 #include "voice/phoneme_map.h"
 #include "voice/translator.h"
 
@@ -184,7 +187,7 @@ void PlayPhrase(std::string_view phrase) {
     return;
   }
   Flush(stream);
-  while (SpeechBusy()) WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+  while (SpeechBusy()) WaitQueueMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
 }
 
 void SetPhraseHook(void (*hook)(std::string_view)) { phraseHook = hook; }

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "console/console.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
 #include "test_support.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "widget_helpers.h"
+#include "platform/view.h"
 
 namespace {
 

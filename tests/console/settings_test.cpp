@@ -1,6 +1,6 @@
 #include "console/settings.h"
 
-#include "platform/platform.h"
+#include "platform/paths.h"
 #include "test_support.h"
 
 namespace {

@@ -11,7 +11,12 @@
 
 #include "console/key_queue.h"
 #include "console/wave_player.h"
-#include "platform/platform.h"
+#include "platform/message_queue.h"
+#include "platform/view.h"
+#include "platform/paths.h"
+#include "platform/text_conversion.h"
+#include "platform/trace.h"
+#include "platform/audio.h"
 #include "recording_audio.h"
 #include "test_support.h"
 #include "voice/synthesizer.h"
@@ -169,8 +174,8 @@ TEST_F(SpeechTest, ClickAndBeepAreMadeInMemory) {
 }
 
 TEST_F(SpeechTest, BeepThrowsAwayKeysTypedAhead) {
-  PostMessage(Message{MessageKind::Char, 'a'});
-  PostMessage(Message{MessageKind::Char, 'b'});
+  PostQueueMessage(Message{MessageKind::Char, 'a'});
+  PostQueueMessage(Message{MessageKind::Char, 'b'});
   PlayBeep();
   EXPECT_EQ(KeyQueueCount(), 0);
   EXPECT_EQ(log_->writes.size(), 1u);

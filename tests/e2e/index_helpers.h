@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/text_conversion.h"
+#include "platform/trace.h"
 #include "test_support.h"
 
 namespace index_e2e {

@@ -11,7 +11,8 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/platform.h"
+#include "platform/text_conversion.h"
+#include "platform/trace.h"
 #include "server_helpers.h"
 #include "test_support.h"
 

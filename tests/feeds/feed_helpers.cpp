@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/text_conversion.h"
 
 namespace feed_test {
 

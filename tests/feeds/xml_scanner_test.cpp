@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include "platform/profile.h"
+#include "platform/text_conversion.h"
 
 namespace {
 

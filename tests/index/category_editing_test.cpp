@@ -16,7 +16,7 @@
 #include "console/console.h"
 #include "console/speech.h"
 #include "index/changes_import.h"
-#include "platform/platform.h"
+#include "platform/text_conversion.h"
 #include "test_support.h"
 
 namespace {

@@ -14,7 +14,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/text_conversion.h"
 #include "test_support.h"
 
 namespace {

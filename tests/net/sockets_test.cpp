@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "console/key_queue.h"
-#include "platform/platform.h"
+#include "platform/message_queue.h"
 #include "server_helpers.h"
 
 namespace {
@@ -133,7 +133,7 @@ TEST_F(SocketsTest, ByteAfterThePeerClosedIsFalseAndZero) {
 TEST_F(SocketsTest, KeysTypedDuringAWaitAreQueued) {
   Pair pair;
   korale::DrainKeyQueue();
-  korale::PostMessage(korale::Message{korale::MessageKind::Char, 'q'});
+  korale::PostQueueMessage(korale::Message{korale::MessageKind::Char, 'q'});
   auto reader = NewSocketReader(pair.near);
   EXPECT_FALSE(ReaderHasData(reader.get()));
   EXPECT_EQ(korale::KeyQueueCount(), 1);

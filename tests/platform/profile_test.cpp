@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/text_encoding.h"
+#include "platform/profile.h"
+#include "platform/text_conversion.h"
 #include "test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/shell.h"
 #include "test_support.h"
 
 namespace {

@@ -15,7 +15,10 @@
 #include "console/console.h"
 #include "console/key_queue.h"
 #include "console/keyboard.h"
-#include "platform/platform.h"
+#include "platform/message_queue.h"
+#include "platform/view.h"
+#include "platform/text_conversion.h"
+#include "platform/shell.h"
 
 extern char** environ;
 

@@ -12,7 +12,11 @@
 #include <sstream>
 
 #include "console/console.h"
-#include "platform/platform.h"
+#include "platform/view.h"
+#include "platform/paths.h"
+#include "platform/text_conversion.h"
+#include "platform/trace.h"
+#include "platform/process.h"
 
 extern char** environ;
 

@@ -4,7 +4,10 @@
 #include <functional>
 
 #include "console/speech.h"
-#include "platform/platform.h"
+#include "platform/view.h"
+#include "platform/text_conversion.h"
+#include "platform/trace.h"
+#include "platform/audio.h"
 #include "recording_audio.h"
 #include "test_support.h"
 

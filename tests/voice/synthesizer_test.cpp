@@ -8,7 +8,9 @@
 #include "console/key_queue.h"
 #include "console/speech.h"
 #include "console/wave_player.h"
-#include "platform/platform.h"
+#include "platform/view.h"
+#include "platform/audio.h"
+#include "platform/speech_libraries.h"
 #include "recording_audio.h"
 #include "test_support.h"
 

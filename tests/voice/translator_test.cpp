@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "platform/platform.h"
+#include "platform/text_conversion.h"
 #include "test_support.h"
 #include "voice/phoneme_map.h"
 

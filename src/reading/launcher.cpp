@@ -2,14 +2,16 @@
 // one by one. A text program run in the console's terminal has ended when it
 // returns, so the user is back; for a program beside the console, the console's
 // focus tells when the user has gone and come back.
-#include "net/launcher.h"
+#include "reading/launcher.h"
 
 #include "console/console.h"
 #include "console/key_queue.h"
 #include "console/settings.h"
 #include "console/speech.h"
 #include "net/url.h"
-#include "platform/platform.h"
+#include "platform/message_queue.h"
+#include "platform/view.h"
+#include "platform/shell.h"
 
 namespace parlume {
 
@@ -36,7 +38,7 @@ int RunProgram(const std::string& program, const std::string& directory,
   std::vector<std::string> argv = korale::SplitProgramText(TrimControls(program));
   if (argv.empty()) return kNotFound;
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  while (korale::SpeechBusy()) korale::WaitMessage();
+  while (korale::SpeechBusy()) korale::WaitQueueMessage();
   lastRunEnded = false;
   bool started;
   if (mode == LaunchMode::Graphical) {

@@ -2,7 +2,9 @@
 // thread and handles messages only inside its waits; the audio thread posts
 // "buffer done" here. A wait blocks in the current view, which turns the user's
 // input into messages, until something is queued: no busy spinning.
-#include "platform/platform.h"
+#include "platform/message_queue.h"
+#include "platform/view.h"
+#include "platform/text_conversion.h"
 #include "platform/view_support.h"
 
 #include <sys/eventfd.h>
@@ -49,7 +51,7 @@ void DrainMessageWake() {
   while (read(MessageWakeDescriptor(), &count, sizeof count) > 0) {}
 }
 
-void PostMessage(const Message& message) {
+void PostQueueMessage(const Message& message) {
   {
     std::lock_guard<std::mutex> lock(queueMutex);
     queue.push_back(message);
@@ -60,7 +62,7 @@ void PostMessage(const Message& message) {
   currentView->wake();
 }
 
-bool PeekMessage(Message& message) {
+bool PeekQueueMessage(Message& message) {
   {
     std::lock_guard<std::mutex> lock(queueMutex);
     if (queue.empty()) return false;
@@ -75,14 +77,14 @@ void SetMessageObserver(void (*observer)(const Message& message)) { messageObser
 
 // A wake left over from messages already taken must not end a wait: clear it,
 // then look at the queue once more before blocking.
-void WaitMessage() {
+void WaitQueueMessage() {
   while (QueueEmpty()) {
     DrainMessageWake();
     if (QueueEmpty()) currentView->wait_input(-1);
   }
 }
 
-void WaitMessageUntil(std::chrono::steady_clock::time_point deadline) {
+void WaitQueueMessageUntil(std::chrono::steady_clock::time_point deadline) {
   while (QueueEmpty()) {
     int left = MillisecondsUntil(deadline);
     if (left == 0) return;

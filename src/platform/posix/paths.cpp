@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where things live on Linux: the user directory stands for the Windows
 // directory, the KORALE root for "c:\korsys", and the start directory is
 // recorded once before any settings lookup.
-#include "platform/platform.h"
+#include "platform/paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,15 +20,18 @@ std::string& StartDirectoryStorage() {
 }
 
 std::string ExecutableDirectory() {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
-  std::string path(buffer, static_cast<size_t>(n));
+  std::string path = ExecutablePath();
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 }  // namespace
+
+std::string ExecutablePath() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
 
 std::string UserDirectory() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -60,10 +64,4 @@ std::string TemporaryDirectory() {
   const char* tmp = std::getenv("TMPDIR");
   return tmp && *tmp ? tmp : "/tmp";
 }
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace korale

@@ -1,7 +1,7 @@
 // Windows-1252 is the program's text everywhere; UTF-8 exists only at the edges
 // (views, clipboard, trace, tool output). This file holds the one conversion
 // table between them, and the case folding the profile functions compare with.
-#include "platform/platform.h"
+#include "platform/text_conversion.h"
 
 namespace korale {
 

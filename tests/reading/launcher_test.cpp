@@ -1,6 +1,6 @@
 // The program launcher: the program text's quoting rule, arguments that reach
 // the program whole, and the foreground run that has ended when it returns.
-#include "net/launcher.h"
+#include "reading/launcher.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "platform/platform.h"
+#include "platform/text_conversion.h"
 #include "test_support.h"
 
 namespace {

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where the program's files are: the user directory, the installation root,
+// the start and temporary directories, the running executable.
+#pragma once
+
+#include <string>
+
+namespace korale {
+
+// ${XDG_CONFIG_HOME:-$HOME/.config}/korale, where KORALE.INI and the index live.
+std::string UserDirectory();
+// $KORALE_ROOT, else ../share/korale beside the executable.
+std::string KoraleRoot();
+// The current directory when the program started, without a trailing "/".
+const std::string& StartDirectory();
+void RecordStartDirectory();
+std::string TemporaryDirectory();
+// The running program's own file, or empty when the system cannot say.
+std::string ExecutablePath();
+
+}  // namespace korale
