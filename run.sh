@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds and starts Parlume. On its first start the
 # program makes your directory and copies the starter index there itself.
 set -euo pipefail

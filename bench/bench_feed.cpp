@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a feed held in memory, side by side with the XML parsers an engineer
 // would reach for: expat, libxml2's SAX parser, pugixml and libxml2's reader.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HTTP fetches side by side with curl, same server, same body, same run:
 //   - in-process: HttpGet against libcurl with one reused easy handle, a
 //     10 MB body over HTTP and over HTTPS (both trust the same certificate,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # HTTP against curl, in-process (HttpGet and libcurl) and as whole processes
 # (parlume-tool get and curl, a 10 MB body and an answer after 30 ms), same
 # loopback servers, same run. Build first with -DPARLUME_BENCH=ON:

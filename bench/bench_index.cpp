@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The index at scale, whole process: the real parlume binary on the headless
 // view imports a changes file of 20 and of 2,000 new channels, and opens the
 // channel menu of a category of 20 and of 2,000 channels, in the same run.

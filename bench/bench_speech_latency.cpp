@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long a key press takes to be heard: from the key message posted by the
 // input side to the first sample handed to the audio device, for a recorded
 // word (the line editor's "_DEL") and for a phrase made by the built-in

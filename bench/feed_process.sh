@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole process, a 20 MB generated feed (RSS and Atom): `parlume-tool feed
 # --count` beside `xmllint --stream --noout` on the same file, taking turns,
 # best of several runs, CPU seconds (perf's task clock) and wall seconds; then peak

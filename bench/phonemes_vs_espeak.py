@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Measures the built-in translator against espeak-ng's own pt-br reading.
 
 A fixed sample of words from the Brazilian word list is read twice: by

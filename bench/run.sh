@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks in Release and runs every one of them: each bench_*
 # program, then each whole-process script bench/*.sh. None of them runs with
 # the tests.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Measures the pace of the built-in voice against espeak-ng's own reading.
 
 Ten news sentences are spoken twice: by `parlume-tool say` (what speech output

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation data: copied into build/share/korale at build time, in the same
 # relative layout as an installation under a prefix (share/korale).
 set(KORALE_DATA_FILES

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation and the Debian package. The build tree already has the layout of
 # an installation (bin/, share/), so installing copies it: the programs find
 # their data at ../share/korale beside themselves under any prefix.

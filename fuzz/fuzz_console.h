@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets that run the talking console share: a private user
 // directory in /tmp (never the user's own settings or index), the headless
 // view, the null audio device, and a program end that unwinds back into the

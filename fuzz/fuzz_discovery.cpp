@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feed discovery and OPML reading over any bytes: pages come from the network
 // and outline lists from other programs. No crash, no endless loop, and every
 // address found is read against the page's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XML scanner under both feed parsers: any body, as a download may bring
 // it, is detected and parsed to its end without a crash or an endless loop.
 // The first byte picks the parser to force, so each sees every input, feed or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HTML to text over any bytes: no crash, no endless loop, and text without
 // markup characters comes back unchanged.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: any bytes as a server's answer, read the way HttpGet reads a
 // response. The bytes go through a local socket pair closed after them, so the
 // reader meets the end of the data as it would from a server that hangs up.

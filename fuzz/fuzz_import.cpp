@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: any bytes as a whole changes file, imported into a small index
 // in a private directory (never the user's own), answering No to changing
 // existing channels when the input's length is even and Yes when it is odd.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: any bytes as the channel index file, and each of their lines as
 // a line of a changes file. Beside not crashing, addresses must keep to their
 // room, and a channel written into the first category must read back without

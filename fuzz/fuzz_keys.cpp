@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: any bytes from a terminal through the key decoder. The first
 // byte sets up the reader (bit 0: the terminal reports releases, bit 1:
 // Backspace sends 8, bit 2: the terminal's description names a few keys) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: any bytes as the user's KORALE.INI (in a private directory).
 // Every value of the file is read as the settings lookup reads it, with "@"
 // expanded, as a number and as a program text; then a new console window reads

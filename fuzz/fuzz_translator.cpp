@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the translator and the speech service's reading of text. An
 // input without a zero byte is Windows-1252 text (a feed title, say): it is
 // translated with the program's own rules and exceptions, mapped to phonemes,

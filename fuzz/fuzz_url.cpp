@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: any address through SplitUrl. Beside not crashing, the parts
 // must keep their promises: an upper-case scheme, a path that starts with "/"
 // whenever there is one, and no blank or Latin-1 letter left unescaped.

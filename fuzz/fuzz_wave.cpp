@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: any bytes as a ".wav" file and as a wave image in memory,
 // played in each of the four modes (plain, period dropping, fast, both). The
 // device checks what it is handed: a slot number of 1..4, at most one slot of

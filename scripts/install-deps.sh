@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Parlume needs to build, run and test, only those
 # that are missing. Runs apt-get update at most once. Safe to run again.
 set -euo pipefail

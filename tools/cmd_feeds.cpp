@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parlume-tool commands of the feeds subsystem: a feed file read as loading
 // reads a body with status 200 from the address given, if any (whole, or only
 // counted: the kind, the items and the fault lines, for timing a load without

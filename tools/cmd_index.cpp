@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parlume-tool commands of the channel index: `opml export` writes the whole
 // index as an OPML document, which every other feed reader can import.
 #include <cstdio>

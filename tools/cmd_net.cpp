@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parlume-tool commands of the network subsystem: `get` fetches an address as
 // feed loading does, `url` shows how an address is split, `discover` lists the
 // feeds a web page announces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parlume-tool phonemes: what the built-in synthesizer makes of a text. The
 // first line is the translator's phonetic string, the second what the second
 // stage hands to espeak-ng for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parlume-tool setting: a value of KORALE.INI as the program reads it.
 #include <cstdio>
 

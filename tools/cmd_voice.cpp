@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parlume-tool commands of the voice subsystem: the number reader's words, and
 // what speech output plays for a text, written to a WAV file through the
 // capture device.

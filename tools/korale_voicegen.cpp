@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korale-voicegen DATA_DIR SOUND_DIR: builds the environment's recorded words
 // at build time. The tables in DATA_DIR name each recording and its text;
 // libespeak-ng reads the texts in this process, and the sounds are written as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parlume-tool: diagnostics and data tools for users and developers, with a
 // command line (the program itself reads none).
 #include <cstdio>

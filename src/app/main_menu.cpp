@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main option loop. One key chooses an operation; F1 lists the options
 // aloud; F9 or an arrow opens them as a spoken menu; ESC ends the program.
 // Four operations work on a category, which is chosen before they start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main option loop with its spoken help and options menu.
 #pragma once
 

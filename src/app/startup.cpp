@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shutdown. The order is fixed: the title before any text, the
 // greeting and version before the network check, the index path last. A first
 // start outside any set-up script finds no index: the starter index of the

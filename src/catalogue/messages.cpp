@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message catalogue. The table is written in UTF-8 for the reader and
 // turned into the program's Windows-1252 once, at the first lookup.
 #include "catalogue/messages.h"

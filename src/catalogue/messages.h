@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue of the program's fixed sentences and the way they are spoken.
 #pragma once
 

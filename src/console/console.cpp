@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console window model. Writing changes the grid and asks the view to draw
 // the changed span of one row; clearing and scrolling redraw the whole grid.
 // Speech and screen review read the same grid back. Window messages are handled

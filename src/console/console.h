@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console window: a grid of 80 columns and 25 rows of Windows-1252
 // characters with colour attributes, written at a cursor like a text terminal,
 // shown by the current view, and the services other modules reach through it.

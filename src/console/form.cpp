@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field form. Field i stands on row top + i - 1 - scroll: the label
 // right-aligned on background 4 in the label area, then the value on
 // background 0, never reaching column 80. The current field's value is shown

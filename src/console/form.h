@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field form: a column of labelled values, one per row, walked with the
 // arrow keys and edited in place with the line editor. One form at a time:
 // clear, add fields, run (which ends it and stores every value back).

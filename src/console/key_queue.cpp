@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key queue. Character messages queue their character; key-down messages
 // queue 0 and an extended code for function, cursor and editing keys, and the
 // Alt codes for letters and digits held with Ctrl and Alt. In Braille mode the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's key queue: keyboard messages become bytes as on a PC text
 // terminal (a character, or 0 and an extended code), with a six-key Braille
 // entry mode, and the line input behind the standard input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard and line input. GetKey and FlushKeys sit on the key queue; the line
 // editor holds one field of text padded with blanks to its maximum length, draws
 // the visible part on one row and talks all the time: it names characters as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spoken keyboard: one key with its echo, throwing away keys typed ahead,
 // the talking line editor with its plain line input, and opening a word as an
 // address, a program or a document.

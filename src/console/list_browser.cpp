@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list browser. Lines are kept as display and spoken texts with a mark
 // each; the current line is 0-based and may stand one before the first (-1) or
 // one after the last (count), which is how moving past either end shows.

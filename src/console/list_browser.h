@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list browser: a long list in a window area without a box, the current
 // line spoken, lines marked by the user, browsing ended by any key the caller
 // wants to act on. One list at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The selection menu. Creating it fits the box on the window and saves every
 // cell under it, so closing puts the screen back exactly; running it draws the
 // entries in colour 15 on the menu's background, the current one in colour 14,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The selection menu: a short list of entries in a coloured box over the
 // screen, spoken as the user moves onto them, chosen with Enter. One menu at a
 // time: create, add, optionally sort, run (which closes it).

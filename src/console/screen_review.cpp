@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screen review mode. It reads only the console grid: a review position (row
 // 1..25, column 1..81, 81 meaning after the end of the row) moves over it and
 // the console cursor follows, so the caret shows where reading stands. Rows are

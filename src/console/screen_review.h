@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screen review: exploring by voice whatever stands in the console window.
 #pragma once
 

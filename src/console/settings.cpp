@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings lookup. The file is looked for anew on every lookup: the user
 // directory's KORALE.INI when it exists, else the one in the start directory.
 // A value may name directories relative to the installation with "@".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The environment's settings file KORALE.INI: where it is found, and the
 // lookup of one value with the "@" marker expanded.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speech service: every word the program says goes through it. Text is
 // read piece by piece: zeros and numbers by the number reader's recorded
 // words, long numbers and signs by character sounds, runs of letters and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speech service: every word the program says goes through it. Text is
 // read aloud, recorded words and messages are played, characters are named,
 // and everything stops at once when a key waits in the key queue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave player. Sound goes to the audio device in pieces of at most 65534
 // bytes through four slots used in turn; `queued` counts the slots handed to
 // the device, and the device's "buffer done" messages, handled on the

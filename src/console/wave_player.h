@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave player: uncompressed PCM sound from ".wav" files and from wave
 // images in memory, played in the background through a queue of at most four
 // buffers, stopped as soon as a key waits in the key queue.

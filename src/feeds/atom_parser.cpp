@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Atom parser: the same lenient walk as the RSS parser, with Atom's
 // differences. Links are read from the attributes of "link" elements (empty
 // or not), an entry's categories accumulate, comments are never passed over

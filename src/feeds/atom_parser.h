@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading an Atom feed into the feed model, with the RSS parser's fault lines.
 #pragma once
 

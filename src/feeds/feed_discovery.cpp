@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feed discovery. Pages are HTML, not XML: attribute values may go without
 // quotes, names come in any case, and a link may stand anywhere before the
 // body. So the page is read by a small tag reader of its own that looks only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the feed of a web page: sites announce it in their page's head with
 // <link rel="alternate" type="application/rss+xml" href="...">.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole elements for the feed parsers. An element is read to its own end tag
 // by counting: a nested element of the same name opens one more level, and so
 // does a nested element named like one of those around it, so only an end tag

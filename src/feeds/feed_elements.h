@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading one element whole, however deep its markup goes: what both feed
 // parsers do with an element whose content they take as text, and with one
 // they pass over. Also the base address that relative links are read against.

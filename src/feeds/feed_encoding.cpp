@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-16 documents to UTF-8 before the scan. The scanner walks single bytes
 // and stops at the first zero byte, which UTF-16 text holds in nearly every
 // character, so such a document is converted whole first; its declaration is

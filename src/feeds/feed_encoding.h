@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Documents in UTF-16 made readable by the XML scanner, which reads UTF-8
 // and single-byte encodings.
 #pragma once

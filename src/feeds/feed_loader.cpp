@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feed loading. Every failure is spoken and answers false, which takes the
 // user back to the channel choice; a feed with structure faults is offered
 // anyway, after the keys typed while it loaded are thrown away.

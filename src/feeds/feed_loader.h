@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading one channel: fetch, recognise, parse, and say what went wrong.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The feed model: one channel record per category visit, refilled by each
 // parse. Short texts are cut here, at the one place where values are stored,
 // so no caller has to remember the limit. Items' texts live in their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-memory form of one loaded channel: its fields, its image and its
 // items in document order. The RSS and Atom parsers fill it alike.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parse of one load: a scanner of its own reads the body where it lies (a
 // UTF-16 body is converted to UTF-8 first, into a copy the scanner holds),
 // the kind is detected, and the RSS or Atom parser fills the channel, reading

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One fetched body to a channel record: the scanner of the load, the kind of
 // document and the parse of that kind. No network and no keyboard here.
 #pragma once

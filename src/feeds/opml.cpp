@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // OPML reading and writing. Reading goes through the feed scanner, so an
 // outline list gets the same decoding (UTF-8 or the declared code page to
 // Windows-1252) and the same bounds on hostile documents as a feed. Folders

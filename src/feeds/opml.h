@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // OPML, the outline documents in which feed readers exchange their lists of
 // feeds: reading one into categories and channels, and writing the index as one.
 #pragma once

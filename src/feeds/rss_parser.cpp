@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RSS parser. It walks the scanner's parts with the element tables below
 // and never stops early: a part it does not expect costs one fault line on the
 // console and the walk goes on from where it stands. Every child element is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recognising a fetched document as RSS, Atom or neither, and reading an RSS
 // channel into the feed model. The fault lines and the fault flag are shared
 // with the Atom parser.

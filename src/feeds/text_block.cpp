@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Large blocks are mapped apart, on huge-page boundaries, and ask for huge
 // pages: a feed's parts fill them at once, and a page fault for every 4 KiB
 // costs far more than the filling, above all in virtual machines.

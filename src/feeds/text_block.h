@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory for a feed's large parts: the document read whole, the store of its
 // items' texts, and the list of its items.
 #pragma once

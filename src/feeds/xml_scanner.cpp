@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XML scanner under the feed parsers. It holds the one copy of the
 // document and walks it once, front to back. Names are views into that copy;
 // only texts and attribute values are built, and each in a single pass that

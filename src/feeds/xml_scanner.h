@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pull scanner over an XML document, as the feed parsers read it: one part
 // at a time, with its kind, name and text, in Windows-1252.
 #pragma once

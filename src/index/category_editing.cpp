@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Category editing. In the messages a channel is an "item" and its address
 // its "conteúdo". Typed names lose the blanks around them before anything
 // else, and a name the file cannot hold is refused with its reason as soon as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operations that keep the channel index by voice: edit a category's
 // channels in a form, include channels, remove channels, create a category.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The changes-file import. Lines are classified without trimming: a category
 // line loses its first and last character, whatever the last one is; an entry
 // is split at its first "=". The names found are then taken without the blanks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Merging a text file of changes into the channel index.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel index file. Categories are sections, channels are keys and feed
 // addresses their values; the Windows profile rules apply (names compared
 // without regard to case, blanks around them not part of them, order kept).

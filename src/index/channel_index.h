@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel index: categories of feed channels in one settings-format file
 // at `indexFilePath`. An operation reads the file once, changes it in memory
 // and writes it once.

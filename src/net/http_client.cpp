@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HTTP client: the program's only way of reading from the network. One
 // GET request per connection with a fixed set of headers, the status line and
 // the headers read line by line with time limits, redirects followed after a

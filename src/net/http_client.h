@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HTTP client: one HTTP/1.0 GET of an address, plain or over TLS, with
 // its status and raw body.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The socket layer: POSIX sockets standing where the program was written for
 // Windows Sockets. Sockets do not block: every wait polls the socket and the
 // console's message queue together, so data is read the moment it arrives and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The socket layer under the HTTP client: the start of the network, plain TCP
 // connections over IPv4, a readiness test that keeps the console's messages
 // flowing, a buffered reader of single bytes and whole lines, and the watch

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TLS layer: one OpenSSL client context for the whole program, at most one
 // session at a time (the HTTP client makes one request at a time), a cache of
 // resumable sessions per host and port, and the dispatch that reads and

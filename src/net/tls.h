@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TLS over a plain connection for "HTTPS" addresses, and the send and receive
 // dispatch through which all connection data moves.
 #pragma once

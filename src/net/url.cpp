@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // URL handling: a feed address (from the index or from a redirect) split into
 // scheme, host, port, request path and fragment, with the path percent-encoded
 // so that blanks and accented letters travel as UTF-8 escapes. Addresses are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splitting a feed address into what the HTTP client needs, and the
 // percent-encoding of its path.
 #pragma once

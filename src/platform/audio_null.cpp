@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio backends without a sound card, and the choice of backend. "null"
 // takes every buffer and reports it played at once, so tests run at full
 // speed with the player's queue behaving as on a device. "capture:PATH" does

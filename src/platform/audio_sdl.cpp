@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL2 audio backend. One SDL device is opened at the first sound and kept
 // for the life of the program: the player opens and closes its device for
 // every sound, and reopening a sound server's stream each time would cost more

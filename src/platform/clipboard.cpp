@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop clipboard through its tools. The tool is started directly (no
 // shell), with the text on its standard input or read from its standard
 // output through a pipe; a tool that hangs is given two seconds and then

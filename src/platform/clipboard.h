@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's clipboard reached through its command-line tools (wl-copy and
 // wl-paste on Wayland, xclip on X11), for views that have no clipboard of
 // their own. Text crosses in UTF-8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the libraries of loaded_library.h.
 #include "platform/loaded_library.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Libraries that the console can do without, opened at their first use. The
 // window view, the sound device and the speech engines bring in a desktop's
 // worth of libraries (X11, Wayland, the sound server, glib, D-Bus); linking

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message queue that stands for the Windows one. The program has one
 // thread and handles messages only inside its waits; the audio thread posts
 // "buffer done" here. A wait blocks in the current view, which turns the user's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program exit and the trace. Exit procedures run last registered first, once,
 // whichever way the program ends; the trace records what the user heard, one
 // event a line, for tests and for developers listening without speakers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings files in the Windows initialization format, read and written by the
 // rules of the Windows profile functions: "[section]" lines, "key=value" lines,
 // names compared without regard to case, blanks around names and values not part

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting other programs. Nothing goes through a shell: a program text from the
 // settings is split into arguments here, with double quotes holding a path
 // with blanks together, and the program is started with posix_spawnp, so a word

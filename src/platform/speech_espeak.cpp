@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libespeak-ng in this process. The library keeps one synthesizer for the
 // whole process, so every caller takes a lock for the length of one call; the
 // samples come back through espeak-ng's callback, in short buffers, while the

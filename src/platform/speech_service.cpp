@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's speech service, speech-dispatcher, standing where SAPI 5 is on
 // Windows. It speaks on its own; whether it is still speaking is learnt from
 // its end and cancel notices, which arrive on the library's thread.

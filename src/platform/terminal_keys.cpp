@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal's keyboard. A terminal sends a character key as its UTF-8
 // bytes, Ctrl with a letter as a control byte, Alt as an ESC before the key,
 // and the other keys as escape sequences: CSI and SS3 forms with an optional

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal's keyboard: the bytes a terminal sends for its keys, turned into
 // the messages a Windows keyboard sends (key down with the modifier state, the
 // character when the key types one, key up). Used by the terminal view.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows-1252 is the program's text everywhere; UTF-8 exists only at the edges
 // (views, clipboard, trace, tool output). This file holds the one conversion
 // table between them, and the case folding the profile functions compare with.

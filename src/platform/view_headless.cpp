@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless view: no screen, keys from a script, the grid dumped at exit.
 // Tests and CI run the real program on it. A scripted key is delivered when the
 // program waits for a key, or at once when the script marks it <NOW>; at the

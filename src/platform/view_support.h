@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the views and the message queue, not by the rest of the program.
 #pragma once
 

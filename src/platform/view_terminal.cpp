@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal view. Like tmux's tty layer, it draws the grid with its own
 // escape sequences and reads the terminal description (terminfo, through
 // ncursesw) only for what differs between terminals: the alternate screen,

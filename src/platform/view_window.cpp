@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window view: the console grid in a window of its own, drawn with SDL2
 // and SDL2_ttf in the font that fontconfig finds for the user's settings.
 // Cells are drawn into a picture of the whole grid in memory; a write draws

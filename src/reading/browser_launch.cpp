@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Browser launch. An address from a feed is passed as one argument and never
 // as an option: one that begins with "-" is refused, as a browser would read
 // it as a switch.

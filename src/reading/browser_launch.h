@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handing an item's page to a browser, and its address or title to the clipboard.
 #pragma once
 

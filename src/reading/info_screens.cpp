@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Information screens. The form edits copies of the fields, so what the user
 // types into it never reaches the feed model.
 #include "reading/info_screens.h"

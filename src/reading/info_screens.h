@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel and item detail screens: the description written and spoken,
 // the other fields in a form.
 #pragma once

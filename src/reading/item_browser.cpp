@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The item browser. A category visit owns one channel record: the channel
 // menu, then for a loaded channel a loop of passes, each drawing the title
 // lines and the list of item titles again with the cursor kept on its item.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The item browser: the channel menu of a category, and the spoken list of a
 // loaded channel's items with the keys that act on the item under the cursor.
 #pragma once

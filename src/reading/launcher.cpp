@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program launcher. Programs start without a shell, their arguments passed
 // one by one. A text program run in the console's terminal has ended when it
 // returns, so the user is back; for a program beside the console, the console's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting another program for the user (a browser), and waiting until the
 // user is back in the console.
 #pragma once

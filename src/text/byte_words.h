@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests on sixteen bytes at once (SSE2, always there on x86-64), for the
 // scanners that copy runs of plain text whole and stop only at the bytes they
 // must look at. Each test gives a mask with bit i set for byte i.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HTML to text for descriptions. One pass over the text with a small state:
 // inside a tag, inside a script, preformatted. Runs of ordinary characters are
 // copied whole; a tag is judged by its text in capitals, at most 255

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning the HTML of a description into plain text to write and speak.
 #pragma once
 

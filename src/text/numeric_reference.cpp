@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numeric character references. The value stops growing past the last
 // Unicode code point, so a long run of digits can never wrap round to an
 // ordinary character.

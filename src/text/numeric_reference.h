@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numeric character references ("&#233;", "&#xE9;"), read alike by the XML
 // scanner and by HTML to text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number reader and the spoken clock. A number becomes Portuguese words by
 // groups of three digits; the words' recordings (8-bit mono, 11025 per second,
 // samples from byte 44) are joined into one sound of up to 30000 samples, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number reader and the spoken clock: numbers, the time and the date are
 // said by joining recorded Portuguese words from the letters directory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Maps the translator's units onto espeak-ng's phoneme mnemonics. Our units
 // are phonemes written in lower case (the translator upper-cases a unit's
 // first vowel to mark stress), so this module keeps two tables: one unit to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer's second stage, its pure half: the translator's
 // units mapped onto espeak-ng's phoneme mnemonics, word by word.
 #pragma once

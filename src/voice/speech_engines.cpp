@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The external engines. The desktop's speech service (speech-dispatcher)
 // speaks for the types 5 and 54, as SAPI 5 does on Windows. The other types
 // are libespeak-ng voices read on a worker thread of their own, whose samples

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The external speech engines that read text instead of the built-in
 // synthesizer when the settings ask for one. They speak on their own, in the
 // background; speech output polls them and stops them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer, both stages together. At start it loads the
 // translator's rules and exceptions from the diphone directory and opens the
 // espeak-ng voice that stands for the diphone database. A phrase is turned

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer that reads text when no external engine is active:
 // started with the voice database and the tuning values of the current speed,
 // it translates each phrase that speech output hands it into phonemes and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text-to-phoneme translator: the first stage of the built-in synthesizer.
 // A phrase is normalised into plain letters, blanks and the five accent marks
 // (written after their vowel), cut into words, each word looked up in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer's first stage: Portuguese text (Windows-1252) to a
 // phonetic string, by a rules file, a file of exception words and a stress rule.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colours of the main option loop, which the screen dump of the real
 // program does not show (its keys and texts are tested end to end in
 // tests/e2e/main_menu_test.cpp).

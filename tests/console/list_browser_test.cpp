@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/list_browser.h"
 
 #include "console/console.h"

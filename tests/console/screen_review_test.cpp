@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/screen_review.h"
 
 #include "console/console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the widget tests share: a console with speech started on a letters
 // directory that holds the recorded words the widgets play, and the trace
 // narrowed to what the user hears.

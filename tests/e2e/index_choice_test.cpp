@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The category choice on the real program: the sorted spoken menu, the prompt
 // line after a choice, and a menu taller than the window.
 #include <gtest/gtest.h>

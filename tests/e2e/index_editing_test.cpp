@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Category editing on the real program: the edit form, including, removing
 // and creating, with the index read back after the run.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The index file as a user really has it, on the real program: a first start
 // with no index, an index that cannot be read or is read-only, UTF-8 files
 // from a Linux editor, and indexes far past the old reading rooms.

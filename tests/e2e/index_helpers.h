@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the end-to-end tests of the main menu and the channel index share: the
 // real program run in a fresh directory with a key script, an index written
 // before the run and read back after it, and what the user saw and heard.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The changes-file import on the real program, with the index read back.
 #include <gtest/gtest.h>
 

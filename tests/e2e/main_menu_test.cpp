@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main option loop on the real program: option letters, the help, the
 // options menu and the category choice that comes before four options.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installation and the Debian package, each unpacked in a temporary
 // directory far from the build tree: the programs must find their data beside
 // themselves and greet the user, and only what a user needs is installed.

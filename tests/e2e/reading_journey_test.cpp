@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading news from end to end: the real program on the headless view, an
 // index whose channels live on a loopback HTTP server, and stand-in browsers
 // that record the arguments they were given.

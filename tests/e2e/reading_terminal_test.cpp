@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reading journey in a real terminal: the program on the terminal view in
 // a tmux pane of 80 by 25, driven by tmux's keys, the pane and the terminal's
 // cursor read back at each screen.

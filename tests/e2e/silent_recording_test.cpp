@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program greeting with recordings that hold a stretch at the lowest
 // level while period dropping is on: it once died at start-up there.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on the headless view: what the user sees and hears from
 // start to end.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the feed tests share: a document parsed as a load parses it, with the
 // fault lines kept instead of written to the console.
 #pragma once

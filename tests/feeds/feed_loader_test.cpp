@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feed loading where no server answers, or one that never says a word: the
 // failure's lines on the screen in the order they are heard, ESC during the
 // load, and the tick of a load that takes long.

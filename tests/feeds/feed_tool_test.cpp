@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parlume-tool's feed and html commands, run as programs.
 #include <gtest/gtest.h>
 

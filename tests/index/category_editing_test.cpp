@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user hears when the index does not keep a change: every operation
 // that changes the index, the import too, and a name the file cannot hold
 // (the operations themselves run on the real program in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The classes of the lines of a changes file, and the tick of a long import
 // (the import itself runs on the real program in tests/e2e/index_import_test.cpp).
 #include "index/changes_import.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel index file: the rooms that limit what is read, the profile
 // rules its changes follow, names the file could not give back, and failed
 // writes.

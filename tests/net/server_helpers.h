@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loopback servers for the network tests: a thread that accepts connections
 // one after another and hands each to a scripted handler, over plain TCP or
 // TLS, and certificates made at test time by a test authority.

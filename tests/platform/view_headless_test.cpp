@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless view's key script runs the console as a user at the keyboard
 // would: a key handled with pauses of its own (the tones of a Braille mode
 // step) neither swallows the keys after it nor ends the script.

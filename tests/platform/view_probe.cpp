@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small console program for the view tests: it shows known text in known
 // colours, puts the cursor at column 10, row 5, and writes to the log file
 // given as its argument every message the console takes and every key it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal view in a real terminal: the probe program runs in a private
 // tmux server; keys go in with send-keys and come out of the probe's log as
 // the messages and key queue bytes the console got; the pane shows what the

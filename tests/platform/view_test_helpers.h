@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the view tests share: outside programs run with their output read
 // back, a private directory, and waiting for what another process does.
 #pragma once

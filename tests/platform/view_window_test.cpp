@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window view on a private X server (Xvfb): the probe program draws known
 // text in known colours; screenshots taken with ImageMagick's import are read
 // cell by cell, keys and the mouse come from xdotool, and the probe's log

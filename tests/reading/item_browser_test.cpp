@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel menu and the item options menu, run in-process on the headless
 // view against an index in the test's user directory.
 #include "reading/item_browser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program launcher: the program text's quoting rule, arguments that reach
 // the program whole, and the foreground run that has ended when it returns.
 #include "reading/launcher.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An audio device for tests of the sound: it records every open and every
 // buffer handed to it, completes buffers at once (or holds them until a reset,
 // as a device still playing would), and can pretend an engine's stream is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tests of the talking console and of the program share: a private
 // user directory, the console run in the test's own process on the headless
 // view, and the screen and trace read back.
