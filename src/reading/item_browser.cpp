@@ -4,6 +4,8 @@
 // ESC goes back one step at a time.
 #include "reading/item_browser.h"
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "catalogue/messages.h"
@@ -14,6 +16,7 @@
 #include "console/menu.h"
 #include "feeds/feed_loader.h"
 #include "index/channel_index.h"
+#include "reading/article_reader.h"
 #include "reading/browser_launch.h"
 #include "reading/info_screens.h"
 
@@ -33,7 +36,7 @@ void OfferAnnouncedFeed(const std::string& category, const std::string& channel,
 }
 
 constexpr uint8_t kEscape = 27;
-constexpr uint8_t kF1 = 59, kF9 = 67;
+constexpr uint8_t kF1 = 59, kF2 = 60, kF9 = 67;
 
 uint8_t UpperAscii(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
@@ -44,6 +47,10 @@ bool ActOnKey(uint8_t key, uint8_t extended, const TRss& channel, int position) 
   uint8_t c = UpperAscii(key);
   if (c == 0) {
     if (extended == kF1) ItemBrowserHelp();
+    if (extended == kF2) {
+      if (item) ReadArticle(*item);
+      else SpeakMessage("PLOPINV", 1);
+    }
     if (extended == kF9) {
       uint8_t chosen = ItemOptionMenu();
       return chosen == kEscape ? false : ActOnKey(chosen, 0, channel, position);
@@ -68,6 +75,13 @@ bool ActOnKey(uint8_t key, uint8_t extended, const TRss& channel, int position) 
     case 'I': ShowItemDetails(*item); break;
   }
   return true;
+}
+
+// The channel last opened in each category, for the channel menu to open on
+// it: reading a category's feeds one after another costs no walk down the list.
+std::map<std::string, std::string>& LastChannels() {
+  static std::map<std::string, std::string> last;
+  return last;
 }
 
 }  // namespace
@@ -96,8 +110,12 @@ bool ChooseChannel(const std::string& category, std::string& channel_name, std::
   // The category is read once, names and addresses together.
   std::vector<TChannel> channels = ReadCategory(category);
   korale::MenuCreate(1, korale::ConsoleRow(), 79, 26 - korale::ConsoleRow(), 4);
-  for (const TChannel& channel : channels) korale::MenuAdd("", channel.name);
-  int position = korale::MenuRun();
+  int start = 1;
+  for (size_t i = 0; i < channels.size(); ++i) {
+    korale::MenuAdd("", channels[i].name);
+    if (channels[i].name == LastChannels()[category]) start = static_cast<int>(i) + 1;
+  }
+  int position = korale::MenuRun(start);
   if (position < 1 || position > static_cast<int>(channels.size())) {
     channel_name.clear();
     address.clear();
@@ -110,6 +128,7 @@ bool ChooseChannel(const std::string& category, std::string& channel_name, std::
   korale::ConsoleTextColor(15);
   channel_name = korale::lastMenuChoice;
   address = channels[position - 1].address;
+  LastChannels()[category] = channel_name;
   return true;
 }
 
@@ -130,6 +149,9 @@ void BrowseItems(const TRss& channel, const std::string& category, const std::st
     for (const TItem& item : channel.Items) korale::ListAdd(item.Title);
     uint8_t key = 0, extended = 0;
     korale::ListRun(position, position, key, extended, true);
+    // Past either end, the beep has been heard: the keys act on the item
+    // there, the first or the last, and the next pass starts on it.
+    if (!channel.Items.empty()) position = std::clamp(position, 1, static_cast<int>(channel.Items.size()));
     korale::ListClear();
     korale::ListFree();
     if (key == kEscape || !ActOnKey(key, extended, channel, position)) {
@@ -142,7 +164,7 @@ void BrowseItems(const TRss& channel, const std::string& category, const std::st
 }
 
 void ItemBrowserHelp() {
-  for (const char* key : {"PLOPCAO", "PLOPN01", "PLOPN02", "PLOPN04", "PLOPN05", "PLOPN06", "PLOPN07",
+  for (const char* key : {"PLOPCAO", "PLOPN01", "PLOPN02", "PLOPN03", "PLOPN04", "PLOPN05", "PLOPN06", "PLOPN07",
                           "PLOPN20", "PLAJCN99"}) {
     SpeakMessage(key, 1);
   }
