@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -433,7 +434,7 @@ TEST_F(ReadingJourney, FaultyFeedAsksBeforeBrowsing) {
   EXPECT_EQ(screen[2], "Tag inválida: mascote");
   EXPECT_EQ(screen[3], "");
   EXPECT_EQ(screen[4], "Este RSS não é totalmente compatível com este programa.  Aceito?");
-  EXPECT_EQ(Count(Trace(), "say Tag inválida: mascote"), 0) << "fault lines are written, not spoken";
+  EXPECT_TRUE(HeardInOrder(Trace(), {"say Tag inválida: mascote", "play PLXMLERR"})) << "the question names the fault";
 
   struct Case {
     const char* answer;
@@ -623,6 +624,36 @@ TEST_F(ReadingJourney, MenuLetterSearchWrapsAndNeverLeavesTheMenuEmptyHanded) {
   EXPECT_TRUE(HeardInOrder(trace, {"say Simples", "beep", "beep", "play PLFOLSIT"}));
   EXPECT_EQ(server_.Requests().back(), "/simples.xml");
   EXPECT_EQ(Count(trace, "play PLNOVSEC"), 0) << "no letter reaches the main menu";
+}
+
+// An accepted channel is not asked about again while its faults stay the
+// same; a refused one, or one with other faults, is.
+TEST_F(ReadingJourney, TheCompatibilityQuestionIsAskedOnceForTheSameFaults) {
+  EXPECT_EQ(Run(Open(Defeito) + "s<ESC><ENTER>"), 0);
+  std::vector<std::string> trace = Trace();
+  EXPECT_TRUE(HeardInOrder(trace, {"say Tag inválida: mascote", "play PLXMLERR", "play PLFOLSIT", "play PLESCCAN",
+                                   "say Defeito", "play PLFOLSIT", "say Notícia aceita"}));
+  EXPECT_EQ(Count(trace, "play PLXMLERR"), 1);
+  EXPECT_EQ(Screen()[2], "Folheie os sites com as setas, F1 ajuda.");
+
+  EXPECT_EQ(Run(Open(Defeito) + "n<ENTER>"), 0);
+  EXPECT_EQ(Count(Trace(), "play PLXMLERR"), 2);
+
+  // The second time the feed has another unknown element.
+  std::atomic<int> served{0};
+  net_testing::TestServer changing{[&](net_testing::Peer& peer) {
+    std::string feed = Fixture("defeito.xml");
+    if (served++ > 0) {
+      for (size_t at; (at = feed.find("mascote")) != std::string::npos;) feed.replace(at, 7, "bicho");
+    }
+    peer.Send("HTTP/1.0 200 OK\r\n\r\n" + feed);
+  }};
+  WriteFileTo(dir_ + "/config/korale/parlume.ini", "[Serra]\nMuda=" + changing.Address("/muda.xml") + "\n");
+  EXPECT_EQ(Run("N<ENTER><ENTER>s<ESC><ENTER>"), 0);
+  trace = Trace();
+  EXPECT_TRUE(HeardInOrder(trace, {"say Tag inválida: mascote", "play PLXMLERR", "play PLFOLSIT",
+                                   "say Tag inválida: bicho", "play PLXMLERR"}));
+  EXPECT_EQ(Count(trace, "play PLXMLERR"), 2);
 }
 
 }  // namespace
