@@ -167,7 +167,7 @@ std::string ChooseCategory(bool configure) {
   SpeakMessage(configure ? "PLSELSEC" : "PLSELNAV", 1);
   std::vector<std::string> names = CategoryNames(index);
   korale::MenuCreate(1, korale::ConsoleRow(), 50, static_cast<int>(names.size()), 5);
-  int start = 1;
+  int start = 0;
   for (size_t i = 0; i < names.size(); ++i) {
     korale::MenuAdd("", names[i]);
     if (!configure && names[i] == lastReadCategory) start = static_cast<int>(i) + 1;

@@ -269,7 +269,8 @@ void ReadArticle(const TItem& item) {
   SavedScreen saved = SaveScreen();
   korale::ConsoleClear();
   korale::ConsoleBackColor(4);
-  korale::WriteLine(item.Title);
+  // One row, whatever its length: the text's rows begin on the third.
+  korale::WriteLine(item.Title.substr(0, korale::ScreenColumns));
   korale::ConsoleBackColor(0);
   const uint8_t base = korale::CurrentAttribute;
   SpeakMessage("PLLEITUR", -1);

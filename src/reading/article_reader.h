@@ -3,6 +3,7 @@
 // paragraph by paragraph, at the user's pace and as often as wanted.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ Paragraphs ArticleParagraphs(std::string_view description);
 // A text cut into lines of at most `width` characters at blanks; a word longer
 // than a line is cut where the line ends. Each line is a view into `text`.
 std::vector<std::string_view> WrapWords(std::string_view text, size_t width);
+
+// The key that opens the reader from the item list and the item details:
+// F2, by its extended code.
+constexpr uint8_t ArticleReaderKey = 60;
 
 // Shows the item's text over the whole window, the current sentence in
 // colour 14, and reads it on the user's keys until ESC; then the window is

@@ -1,5 +1,7 @@
 // Information screens. The form edits copies of the fields, so what the user
-// types into it never reaches the feed model.
+// types into it never reaches the feed model. An item's description is shown
+// and heard as the article reader gives it, and F2 opens the reader from any
+// field; dates are given as a Portuguese speaker says them.
 #include "reading/info_screens.h"
 
 #include "catalogue/messages.h"
@@ -68,7 +70,7 @@ void RunDetails(std::string_view description, std::vector<Field>& fields, const 
       korale::FormAddText("", label, field.text, 255);
     }
   }
-  if (item) korale::FormOnKey(60, [item] { ReadArticle(*item); });
+  if (item) korale::FormOnKey(ArticleReaderKey, [item] { ReadArticle(*item); });
   korale::FormRun(false);
   korale::FlushKeys();
 }

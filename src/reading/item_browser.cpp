@@ -36,7 +36,7 @@ void OfferAnnouncedFeed(const std::string& category, const std::string& channel,
 }
 
 constexpr uint8_t kEscape = 27;
-constexpr uint8_t kF1 = 59, kF2 = 60, kF9 = 67;
+constexpr uint8_t kF1 = 59, kF9 = 67;
 
 uint8_t UpperAscii(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
@@ -47,7 +47,7 @@ bool ActOnKey(uint8_t key, uint8_t extended, const TRss& channel, int position) 
   uint8_t c = UpperAscii(key);
   if (c == 0) {
     if (extended == kF1) ItemBrowserHelp();
-    if (extended == kF2) {
+    if (extended == ArticleReaderKey) {
       if (item) ReadArticle(*item);
       else SpeakMessage("PLOPINV", 1);
     }
@@ -79,10 +79,7 @@ bool ActOnKey(uint8_t key, uint8_t extended, const TRss& channel, int position) 
 
 // The channel last opened in each category, for the channel menu to open on
 // it: reading a category's feeds one after another costs no walk down the list.
-std::map<std::string, std::string>& LastChannels() {
-  static std::map<std::string, std::string> last;
-  return last;
-}
+std::map<std::string, std::string> lastChannels;
 
 }  // namespace
 
@@ -110,10 +107,11 @@ bool ChooseChannel(const std::string& category, std::string& channel_name, std::
   // The category is read once, names and addresses together.
   std::vector<TChannel> channels = ReadCategory(category);
   korale::MenuCreate(1, korale::ConsoleRow(), 79, 26 - korale::ConsoleRow(), 4);
-  int start = 1;
+  const std::string& last = lastChannels[category];
+  int start = 0;
   for (size_t i = 0; i < channels.size(); ++i) {
     korale::MenuAdd("", channels[i].name);
-    if (channels[i].name == LastChannels()[category]) start = static_cast<int>(i) + 1;
+    if (channels[i].name == last) start = static_cast<int>(i) + 1;
   }
   int position = korale::MenuRun(start);
   if (position < 1 || position > static_cast<int>(channels.size())) {
@@ -128,7 +126,7 @@ bool ChooseChannel(const std::string& category, std::string& channel_name, std::
   korale::ConsoleTextColor(15);
   channel_name = korale::lastMenuChoice;
   address = channels[position - 1].address;
-  LastChannels()[category] = channel_name;
+  lastChannels[category] = channel_name;
   return true;
 }
 

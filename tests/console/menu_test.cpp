@@ -141,19 +141,23 @@ TEST_F(MenuTest, SortingKeepsTheNumberOfAdding) {
 // The number given to a run is the entry's number of adding, whatever the sorting.
 TEST_F(MenuTest, ARunStartsOnTheEntryAskedFor) {
   int result = -1;
-  auto sorted_run = [&](const char* keys) {
+  auto sorted_run = [&](const char* keys, int start) {
     Run(keys, [&] {
       MenuCreate(1, 1, 20, 3, 5);
       for (const char* entry : {"\xF4nibus", "Abacate", "ave"}) MenuAdd("", entry);
       MenuSort();
-      result = MenuRun(1);
+      result = start ? MenuRun(start) : MenuRun();
     });
   };
-  sorted_run("");
+  sorted_run("", 1);
   EXPECT_EQ(Sounds(), (Lines{"say ônibus"}));
   EXPECT_EQ(Foreground(1, 3), 14) << "the third row, where the entry stands after sorting";
-  sorted_run("<ENTER>");
+  sorted_run("<ENTER>", 1);
   EXPECT_EQ(result, 1);
+  // Without a number, the run starts on the top entry, whatever was added first.
+  sorted_run("<ENTER>", 0);
+  EXPECT_EQ(Sounds(), (Lines{"say Abacate"}));
+  EXPECT_EQ(result, 2);
 
   Lines entries;
   for (int i = 1; i <= 30; ++i) entries.push_back("entrada " + std::to_string(i));
