@@ -69,6 +69,7 @@ constexpr Entry kCatalogue[] = {
   {"PLCNTFOL", "Continue folheando."},
   {"PLOPN01", "ENTER - abre a página"},
   {"PLOPN02", "Control ENTER: executa a página com o navegador do Windows"},
+  {"PLOPN03", "F2 - lê o texto da notícia, frase a frase"},
   {"PLOPN04", "I  - mostra informações sobre esta página"},
   {"PLOPN05", "D  - mostra detalhes deste canal"},
   {"PLOPN06", "C  - põe o endereço desta página na área de transferência"},
@@ -77,6 +78,12 @@ constexpr Entry kCatalogue[] = {
   {"PLAPTTEC", "Aperte uma tecla para continuar..."},
   // Information screens
   {"PLUSESET", "Use as setas, ao final tecle ESC"},
+  // Article reader
+  {"PLLEITUR", "Leitura da notícia, F1 ajuda."},
+  {"PLLEIAJU", "Setas: frase anterior e seguinte. Control setas, Page Up e Page Down: parágrafo. "
+               "Home e End: início e fim. Enter: repete a frase. P: posição. ESC: volta."},
+  {"PLPARAGR", "Parágrafo "},
+  {"PLSEMTXT", "Esta notícia não tem texto."},
   // Browser launch
   {"PLCHANAV", "Chamando navegador."},
   {"PLERRNAV", "Erro ao chamar o navegador"},

@@ -26,6 +26,8 @@ namespace {
 constexpr size_t kLongestText = 255;
 
 std::vector<TCampo> fields;
+int actionCode = -1;
+std::function<void()> keyAction;
 int topRow = 1;
 int scroll = 0;
 
@@ -133,7 +135,14 @@ void StoreValues() {
 
 void FormClear() {
   fields.clear();
+  actionCode = -1;
+  keyAction = nullptr;
   topRow = ConsoleRow();
+}
+
+void FormOnKey(int code, std::function<void()> action) {
+  actionCode = code;
+  keyAction = std::move(action);
 }
 
 void FormAddText(std::string_view sound_key, std::string_view label, std::string& buffer, int max_length) {
@@ -186,7 +195,9 @@ uint8_t FormRun(bool edit_commands) {
       case 113: current = 1; break;
       case 114: current = count; break;
       case 27: case 73: case 81: ends = true; break;
-      default: break;
+      default:
+        if (code == actionCode && keyAction) keyAction();
+        break;
     }
     if (ends) break;
     current = std::clamp(current, 0, count + 1);

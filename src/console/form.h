@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ void FormClear();
 void FormAddText(std::string_view sound_key, std::string_view label, std::string& buffer, int max_length);
 // A whole-number field of at most 10 characters.
 void FormAddNumber(std::string_view sound_key, std::string_view label, int32_t& number);
+// A key that ends the line editor (an extended code such as 60, F2) is handed
+// to `action`; the form then goes on at the same field. FormClear forgets it.
+void FormOnKey(int code, std::function<void()> action);
 // Runs the form: answers 27 (Esc), 73 (PgUp) or 81 (PgDn), the key that ended it.
 uint8_t FormRun(bool edit_commands);
 

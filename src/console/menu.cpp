@@ -91,16 +91,18 @@ bool IsSearchKey(uint8_t key) {
          (k >= '0' && k <= '9') || (k >= 'A' && k <= 'Z');
 }
 
-// First-letter search: from the entry after the current one to the last, with
-// no wrapping; nothing found leaves no entry current.
+// First-letter search: from the entry after the current one to the last,
+// then from the first entry round to the current one. 0 when no entry
+// matches, so a letter without a match never leaves the user outside the list.
 int SearchFrom(int current, uint8_t key) {
   if (current > Count()) current = 0;
-  for (int number = current + 1; number <= Count(); ++number) {
+  for (int step = 1; step <= Count(); ++step) {
+    int number = (current + step - 1) % Count() + 1;
     const std::string& text = Entry(number).Text;
     size_t start = text.find_first_not_of(' ');
     if (start != std::string::npos && UpperAscii(static_cast<uint8_t>(text[start])) == UpperAscii(key)) return number;
   }
-  return Count() + 1;
+  return 0;
 }
 
 void RestoreScreen() {
@@ -186,14 +188,18 @@ void MenuSort() {
   }
 }
 
-int MenuRun() {
+int MenuRun(int start) {
   lastMenuChoice.clear();
   const int count = Count();
   int current = 1;
+  for (int number = 1; number <= count; ++number) {
+    if (Entry(number).Position == start) current = number;
+  }
   DrawEntries();
   ScrollTo(current);
   bool have_key = false, finishing = false;
   uint8_t key = 0, extended = 0;
+  int found = -1;  // the entry a letter search found; 0 when none, -1 when no search
   for (;;) {
     if (current >= 1 && current <= count) WriteEntry(current, 15, false);
     bool enter_or_esc = have_key && (key == 13 || key == 27);
@@ -211,11 +217,16 @@ int MenuRun() {
       } else if (enter_or_esc) {
         finishing = true;
       } else if (IsSearchKey(key)) {
-        current = SearchFrom(current, key);
+        found = SearchFrom(current, key);
+        if (found != 0) current = found;
       }
     }
     current = std::clamp(current, 0, count + 1);
     if (current == 0 || current == count + 1) {
+      PlayBeep();
+    } else if (found == 0) {
+      // Nothing begins with that letter: the beep says so, the entry stays.
+      WriteEntry(current, 14, false);
       PlayBeep();
     } else if (!enter_or_esc) {
       ScrollTo(current);
@@ -223,6 +234,7 @@ int MenuRun() {
       Announce(Entry(current), have_key && key == 0 && extended == 77);
     }
     if (finishing) break;
+    found = -1;
     key = ConsoleGetKey();
     StopSpeech();
     extended = key == 0 ? ConsoleGetKey() : 0;

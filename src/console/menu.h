@@ -23,6 +23,8 @@ void MenuAdd(std::string_view sound_key, std::string_view text);
 void MenuSort();
 // Lets the user choose; answers the chosen entry's number in the order of
 // adding, or 0. Restores the screen under the box and discards the entries.
-int MenuRun();
+// The run starts on the entry added as number `start`, when there is one,
+// else on the first entry shown.
+int MenuRun(int start = 0);
 
 }  // namespace korale

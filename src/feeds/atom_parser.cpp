@@ -23,6 +23,7 @@ namespace {
 enum class Atom {
   Value,     // the element's text into a short field
   Whole,     // into a long field, whole and as delivered
+  Content,   // a short field, and kept whole for an entry without a summary
   Title,     // a short field; a title of type "html" is read as HTML
   Subtitle,  // a long field; of type "html", read as HTML
   Author,    // name<email> into a short field
@@ -67,7 +68,7 @@ constexpr AtomRule<TItem> kEntryRules[] = {
   {"id", Atom::Value, FIELD(TItem, Guid)},
   {"published", Atom::Value, FIELD(TItem, PubDate)},
   {"updated", Atom::Value, FIELD(TItem, ModifiedDate)},
-  {"content", Atom::Value, FIELD(TItem, Comments)},
+  {"content", Atom::Content, FIELD(TItem, Comments)},
   {"rights", Atom::Accept},  // an item has no copyright of its own
   {"source", Atom::Accept},  // the feed the entry came from, with its own title and links
   {"link", Atom::Link},
@@ -128,6 +129,7 @@ struct AtomWalk {
   std::string link_base;   // a link's own xml:base read against the entry's
   std::string name, email, author;  // an author's parts, and name<email>
   std::string line;                 // an HTML title made one line; an entry's categories joined
+  std::string content;              // the entry's content, whole
 };
 
 // Entered at the first part inside "author" (or a contributor, whose name is
@@ -184,9 +186,14 @@ bool IsEmptyItem(const TItem& item) {
 
 // The entry is read in its place at the end of the list, so its texts are
 // never moved. One cut off by the end of the text stays when it holds anything.
+// An entry whose article is only in its content has the content, like a
+// summary read as HTML when shown, as its description.
 ElementEnd ParseAtomEntry(AtomWalk& walk) {
   TItem& item = walk.channel.Items.emplace_back();
+  walk.content.clear();
   ElementEnd end = ReadAtomBlock<TItem>(walk, item, kEntryRules, kEntryLevel, true);
+  if (item.Description.empty() && !walk.content.empty())
+    StoreWhole(item.Description, walk.content, walk.channel.ItemTexts);
   if (end == ElementEnd::TextEnd && IsEmptyItem(item)) walk.channel.Items.pop_back();
   return end;
 }
@@ -247,6 +254,7 @@ ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRul
   end = ElementEnd::Closed;
   switch (rule->action) {
     case Atom::Value:
+    case Atom::Content:
     case Atom::Whole:
     case Atom::Title:
     case Atom::Subtitle: {
@@ -257,6 +265,9 @@ ElementEnd ReadAtomChild(AtomWalk& walk, Record& record, std::span<const AtomRul
       TextStore& store = walk.channel.ItemTexts;
       if (rule->action == Atom::Value) {
         StoreShort(field, walk.text, store);
+      } else if (rule->action == Atom::Content) {
+        StoreShort(field, walk.text, store);
+        walk.content = walk.text;
       } else if (rule->action == Atom::Title) {
         if (type == "html") {
           StoreShort(field, TitleFromHtml(walk.text, walk.line), store);
@@ -339,7 +350,7 @@ bool ParseAtomFeed(XmlScanner& scanner, TRss& channel, std::string_view base) {
   FeedFault = false;
   ReserveItems(scanner, channel, "</entry");
   AtomWalk walk{scanner, channel, WithXmlBase(base, scanner.Attribute("xml:base")),
-                {}, {}, {}, {}, {}, {}, {}, {}};
+                {}, {}, {}, {}, {}, {}, {}, {}, {}};
   ElementEnd end = ReadAtomBlock<TRss>(walk, channel, kFeedRules, kFeedLevel, false);
   if (end != ElementEnd::Closed) ReportFeedFault("PLFEND", scanner.Name());
   return !FeedFault;

@@ -10,9 +10,15 @@
 // A channel whose address is the site's page rather than its feed is common
 // (the user copied what the browser showed): when the page announces a feed,
 // the user hears so and that feed is loaded in its place.
+//
+// A channel the user has accepted despite its faults is not asked about
+// again while the program runs, as long as its faults stay the same; the
+// question names the first fault, which the screen alone showed before.
 #include "feeds/feed_loader.h"
 
 #include <chrono>
+#include <map>
+#include <set>
 
 #include "catalogue/messages.h"
 #include "console/console.h"
@@ -83,6 +89,17 @@ HttpResult Fetch(const std::string& address) {
   return response;
 }
 
+// The fault lines of the parse under way, written as they come and kept.
+std::vector<std::string> faultLines;
+
+void KeepFaultLine(std::string_view line) {
+  korale::WriteLine(line);
+  faultLines.emplace_back(line);
+}
+
+// The channels accepted despite their faults, by address, with those faults.
+std::map<std::string, std::set<std::string>> acceptedFaults;
+
 // A page, not a feed: only then is the body kept for a look at its links.
 bool LooksLikePage(std::string_view body) {
   std::string head(body.substr(0, 4096));
@@ -102,7 +119,10 @@ bool Load(const std::string& address, TRss& channel, bool discover, std::string*
   }
   if (response.status == 200) {
     std::string_view page = discover && LooksLikePage(response.body) ? response.body : std::string_view();
+    faultLines.clear();
+    SetFaultLineSink(KeepFaultLine);
     FeedParseResult parsed = ParseFeedBody(response.body, channel, address);
+    SetFaultLineSink(nullptr);
     if (parsed.kind == FeedKind::None) {
       std::vector<std::string> feeds = AnnouncedFeeds(page, address);
       if (feeds.empty()) {
@@ -116,15 +136,20 @@ bool Load(const std::string& address, TRss& channel, bool discover, std::string*
       return true;
     }
     if (parsed.clean) return true;
+    std::set<std::string> faults(faultLines.begin(), faultLines.end());
+    if (auto known = acceptedFaults.find(address); known != acceptedFaults.end() && known->second == faults) return true;
     // Keys typed while the feed loaded may still sit in the view, which hands
     // input over only when asked; take them in so that the flush drops them.
     korale::CurrentView().wait_input(0);
     korale::FlushKeys();
     korale::WriteLine();
+    if (!faultLines.empty()) korale::Speak(faultLines.front());
     SpeakMessage("PLXMLERR", 0);
     korale::KeyPress answer = korale::GetKey();
     korale::WriteLine();
-    return answer.character == 'S' || answer.character == 's';
+    if (answer.character != 'S' && answer.character != 's') return false;
+    acceptedFaults[address] = std::move(faults);
+    return true;
   }
   SpeakMessage("PLNAOCRG", 1);
   SpeakMessage("PLSTATUS", 1);

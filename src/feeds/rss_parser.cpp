@@ -32,6 +32,7 @@ enum class Action {
   Fallback,     // the element's text into a short field that is still empty
   Number,       // the element's text read as a decimal whole number
   Description,  // every text up to </description>, through HTML to text
+  Content,      // content:encoded, kept for an item without a description
   Image,        // the channel's image element
   Item,         // one item element
   Skip,         // passed over whole, silently
@@ -85,6 +86,7 @@ constexpr Rule<TItem> kItemRules[] = {
   {"source", Action::Value, &TItem::Source},
   {"section", Action::Value, &TItem::Section},
   {"content", Action::Accept},
+  {"content:encoded", Action::Content},
   // Story parts that some Brazilian news feeds put inside items: passed over whole.
   {"texto_materia", Action::Skip},
   {"editoria", Action::Skip},
@@ -148,6 +150,7 @@ struct RssWalk {
   std::string item_base;     // the same, with the current item's xml:base
   std::string text;          // an element's text, built here
   std::string cleaned;
+  std::string content;       // the item's content:encoded, whole
 };
 
 template <typename Record>
@@ -199,6 +202,10 @@ ElementEnd ReadChild(RssWalk& walk, Record& record, std::span<const Rule<Record>
       StoreWhole(record.*rule->text, HtmlToTextView(walk.text), walk.channel.ItemTexts);
       break;
     }
+    case Action::Content:
+      walk.content.clear();
+      end = ConsumeElement(scanner, element, level, &walk.content);
+      break;
     case Action::Image:
       if constexpr (std::is_same_v<Record, TRss>) {
         end = ReadBlock<TRssImage>(walk, record.Image, kImageRules, kImageLevel, false, true, false);
@@ -267,9 +274,14 @@ bool IsEmptyItem(const TItem& item) {
 // The item is read in its place at the end of the list, so its texts are
 // never moved. One cut off by the end of the text stays when it holds
 // anything: the user hears the fault and may still want what came.
+// An item whose article is only in content:encoded has it, read as HTML like
+// a description, as its description.
 void ParseRssItem(RssWalk& walk, ElementEnd& end) {
   TItem& item = walk.channel.Items.emplace_back();
+  walk.content.clear();
   end = ReadBlock<TItem>(walk, item, kItemRules, kItemLevel, true, true, false);
+  if (item.Description.empty() && !walk.content.empty())
+    StoreWhole(item.Description, HtmlToTextView(walk.content), walk.channel.ItemTexts);
   if (end == ElementEnd::TextEnd && IsEmptyItem(item)) walk.channel.Items.pop_back();
 }
 
@@ -335,7 +347,7 @@ bool ParseRssChannel(XmlScanner& scanner, TRss& channel, std::string_view base) 
   ClearChannel(channel);
   FeedFault = false;
   ReserveItems(scanner, channel, "</item");
-  RssWalk walk{scanner, channel, WithXmlBase(base, scanner.Attribute("xml:base")), {}, {}, {}};
+  RssWalk walk{scanner, channel, WithXmlBase(base, scanner.Attribute("xml:base")), {}, {}, {}, {}};
   ElementEnd end = ReadBlock<TRss>(walk, channel, kChannelRules, kChannelLevel, false, false, true);
   // A channel left open: at the end of the text, or closed by the end of rss.
   if (end != ElementEnd::Closed) ReportFeedFault("PLFEND", scanner.Name());

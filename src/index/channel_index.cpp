@@ -153,6 +153,13 @@ bool ReportIndexChange(IndexChange change) {
   return false;
 }
 
+namespace {
+
+// The category last chosen for reading, for the menu to open on it again.
+std::string lastReadCategory;
+
+}  // namespace
+
 std::string ChooseCategory(bool configure) {
   korale::ProfileDocument index = ReadIndex();
   if (index.state == korale::FileState::Unreadable) {
@@ -162,10 +169,15 @@ std::string ChooseCategory(bool configure) {
   SpeakMessage(configure ? "PLSELSEC" : "PLSELNAV", 1);
   std::vector<std::string> names = CategoryNames(index);
   korale::MenuCreate(1, korale::ConsoleRow(), 50, static_cast<int>(names.size()), 5);
-  for (const std::string& name : names) korale::MenuAdd("", name);
+  int start = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    korale::MenuAdd("", names[i]);
+    if (!configure && names[i] == lastReadCategory) start = static_cast<int>(i) + 1;
+  }
   korale::MenuSort();
-  int position = korale::MenuRun();
+  int position = korale::MenuRun(start);
   if (position < 1 || position > static_cast<int>(names.size())) return "";
+  if (!configure) lastReadCategory = names[position - 1];
   // The prompt line above becomes the chosen name and " - ".
   korale::ConsoleGoTo(1, korale::ConsoleRow() - 1);
   korale::Write(names[position - 1] + " - ");

@@ -3,6 +3,9 @@
 // read it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 namespace korale {
 
 struct LocalTime {
@@ -17,5 +20,8 @@ struct LocalTime {
 };
 
 LocalTime CurrentLocalTime();
+// A moment (seconds since 1970 in UTC) in local time; nothing when the system
+// cannot convert it.
+std::optional<LocalTime> LocalTimeAt(int64_t seconds);
 
 }  // namespace korale

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Information screens. The form edits copies of the fields, so what the user
-// types into it never reaches the feed model.
+// types into it never reaches the feed model. An item's description is shown
+// and heard as the article reader gives it, and F2 opens the reader from any
+// field; dates are given as a Portuguese speaker says them.
 #include "reading/info_screens.h"
 
 #include "catalogue/messages.h"
@@ -9,7 +11,8 @@
 #include "console/keyboard.h"
 #include "console/speech.h"
 #include "platform/text_conversion.h"
-#include "text/html_to_text.h"
+#include "reading/article_reader.h"
+#include "text/dates.h"
 
 namespace parlume {
 
@@ -38,9 +41,25 @@ void ShowTitle(std::string_view title) {
   korale::WriteLine();
 }
 
-// Speaks the description, then lets the user walk the fields.
-void RunDetails(std::string_view description, std::vector<Field>& fields) {
-  korale::WriteLineAndSpeak(description);
+// An item's text as the article reader shows it, its paragraphs wrapped at
+// blanks, and heard whole: the same words, never markup.
+void WriteAndSpeakArticle(std::string_view description) {
+  std::string spoken;
+  for (const std::vector<std::string>& paragraph : ArticleParagraphs(description)) {
+    std::string text;
+    for (const std::string& sentence : paragraph) text += (text.empty() ? "" : " ") + sentence;
+    for (std::string_view line : WrapWords(text, korale::ScreenColumns - 1)) korale::WriteLine(line);
+    spoken += (spoken.empty() ? "" : " ") + text;
+  }
+  if (spoken.empty()) korale::WriteLine();
+  korale::Speak(spoken);
+}
+
+// Speaks the description (an item's as an article), then lets the user walk
+// the fields; for an item, F2 reads its article from any field.
+void RunDetails(std::string_view description, std::vector<Field>& fields, const TItem* item = nullptr) {
+  if (item) WriteAndSpeakArticle(description);
+  else korale::WriteLineAndSpeak(description);
   korale::FlushKeys();
   SpeakMessage("PLUSESET", 0);
   korale::FormClear();
@@ -52,6 +71,7 @@ void RunDetails(std::string_view description, std::vector<Field>& fields) {
       korale::FormAddText("", label, field.text, 255);
     }
   }
+  if (item) korale::FormOnKey(ArticleReaderKey, [item] { ReadArticle(*item); });
   korale::FormRun(false);
   korale::FlushKeys();
 }
@@ -67,8 +87,8 @@ void ShowChannelDetails(const TRss& channel) {
     Text("Copyright", channel.Copyright),
     Text("Editor gerente", channel.ManagingEditor),
     Text("Webmaster", channel.WebMaster),
-    Text("Data de publicação", channel.PubDate),
-    Text("Data de montagem", channel.LastBuildDate),
+    Text("Data de publicação", SpokenDate(channel.PubDate)),
+    Text("Data de montagem", SpokenDate(channel.LastBuildDate)),
     Text("Categoria", channel.Category),
     Text("Gerador", channel.Generator),
     Text("Documentos", channel.Docs),
@@ -93,12 +113,12 @@ void ShowItemDetails(const TItem& item) {
     Text("Comentário", item.Comments, true),
     Text("Pertinência", item.Enclosure, true),
     Text("Identificação", item.Guid, true),
-    Text("Data de publicação", item.PubDate, true),
-    Text("Data de modificação", item.ModifiedDate, true),
+    Text("Data de publicação", SpokenDate(item.PubDate), true),
+    Text("Data de modificação", SpokenDate(item.ModifiedDate), true),
     Text("Fonte", item.Source, true),
     Text("Seção", item.Section, true),
   };
-  RunDetails(HtmlToText(item.Description), fields);
+  RunDetails(item.Description, fields, &item);
 }
 
 }  // namespace parlume

@@ -5,6 +5,8 @@
 // ESC goes back one step at a time.
 #include "reading/item_browser.h"
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "catalogue/messages.h"
@@ -15,6 +17,7 @@
 #include "console/menu.h"
 #include "feeds/feed_loader.h"
 #include "index/channel_index.h"
+#include "reading/article_reader.h"
 #include "reading/browser_launch.h"
 #include "reading/info_screens.h"
 
@@ -45,6 +48,10 @@ bool ActOnKey(uint8_t key, uint8_t extended, const TRss& channel, int position) 
   uint8_t c = UpperAscii(key);
   if (c == 0) {
     if (extended == kF1) ItemBrowserHelp();
+    if (extended == ArticleReaderKey) {
+      if (item) ReadArticle(*item);
+      else SpeakMessage("PLOPINV", 1);
+    }
     if (extended == kF9) {
       uint8_t chosen = ItemOptionMenu();
       return chosen == kEscape ? false : ActOnKey(chosen, 0, channel, position);
@@ -70,6 +77,10 @@ bool ActOnKey(uint8_t key, uint8_t extended, const TRss& channel, int position) 
   }
   return true;
 }
+
+// The channel last opened in each category, for the channel menu to open on
+// it: reading a category's feeds one after another costs no walk down the list.
+std::map<std::string, std::string> lastChannels;
 
 }  // namespace
 
@@ -97,8 +108,13 @@ bool ChooseChannel(const std::string& category, std::string& channel_name, std::
   // The category is read once, names and addresses together.
   std::vector<TChannel> channels = ReadCategory(category);
   korale::MenuCreate(1, korale::ConsoleRow(), 79, 26 - korale::ConsoleRow(), 4);
-  for (const TChannel& channel : channels) korale::MenuAdd("", channel.name);
-  int position = korale::MenuRun();
+  const std::string& last = lastChannels[category];
+  int start = 0;
+  for (size_t i = 0; i < channels.size(); ++i) {
+    korale::MenuAdd("", channels[i].name);
+    if (channels[i].name == last) start = static_cast<int>(i) + 1;
+  }
+  int position = korale::MenuRun(start);
   if (position < 1 || position > static_cast<int>(channels.size())) {
     channel_name.clear();
     address.clear();
@@ -111,6 +127,7 @@ bool ChooseChannel(const std::string& category, std::string& channel_name, std::
   korale::ConsoleTextColor(15);
   channel_name = korale::lastMenuChoice;
   address = channels[position - 1].address;
+  lastChannels[category] = channel_name;
   return true;
 }
 
@@ -131,6 +148,9 @@ void BrowseItems(const TRss& channel, const std::string& category, const std::st
     for (const TItem& item : channel.Items) korale::ListAdd(item.Title);
     uint8_t key = 0, extended = 0;
     korale::ListRun(position, position, key, extended, true);
+    // Past either end, the beep has been heard: the keys act on the item
+    // there, the first or the last, and the next pass starts on it.
+    if (!channel.Items.empty()) position = std::clamp(position, 1, static_cast<int>(channel.Items.size()));
     korale::ListClear();
     korale::ListFree();
     if (key == kEscape || !ActOnKey(key, extended, channel, position)) {
@@ -143,7 +163,7 @@ void BrowseItems(const TRss& channel, const std::string& category, const std::st
 }
 
 void ItemBrowserHelp() {
-  for (const char* key : {"PLOPCAO", "PLOPN01", "PLOPN02", "PLOPN04", "PLOPN05", "PLOPN06", "PLOPN07",
+  for (const char* key : {"PLOPCAO", "PLOPN01", "PLOPN02", "PLOPN03", "PLOPN04", "PLOPN05", "PLOPN06", "PLOPN07",
                           "PLOPN20", "PLAJCN99"}) {
     SpeakMessage(key, 1);
   }

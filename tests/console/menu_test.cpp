@@ -105,15 +105,25 @@ TEST_F(MenuTest, ThirtyEntriesScrollOneAtATime) {
   EXPECT_EQ(Row(25), "entrada 25");
 }
 
-TEST_F(MenuTest, FirstLetterSearchNeverWraps) {
-  EXPECT_EQ(RunMenu(10, 5, 50, 7, kOptions, "eeee<ENTER>"), 2);
+// A letter search goes round to the top before it gives up, and a letter that
+// begins no entry keeps the current one: ENTER still chooses it.
+TEST_F(MenuTest, FirstLetterSearchWrapsAndKeepsTheEntryWhenNothingMatches) {
+  EXPECT_EQ(RunMenu(10, 5, 50, 7, kOptions, "eee<ENTER>"), 2);
   EXPECT_EQ(lastMenuChoice, "E - editar");
-  EXPECT_TRUE(InOrder(Sounds(), {"say N - navegar", "say E - editar", "say E - encerrar", "beep", "say E - editar"}));
-  EXPECT_EQ(CountOf(Sounds(), "beep"), 1);
+  EXPECT_TRUE(InOrder(Sounds(), {"say N - navegar", "say E - editar", "say E - encerrar", "say E - editar"}));
+  EXPECT_EQ(CountOf(Sounds(), "beep"), 0);
 
-  EXPECT_EQ(RunMenu(10, 5, 50, 7, kOptions, "1<ENTER>"), 0);
-  EXPECT_EQ(Sounds(), (Lines{"say N - navegar", "char 45", "beep", "beep"}));
-  EXPECT_EQ(lastMenuChoice, "");
+  EXPECT_EQ(RunMenu(10, 5, 50, 7, kOptions, "<DOWN><DOWN>1<ENTER>"), 3);
+  EXPECT_EQ(lastMenuChoice, "I - incluir");
+  EXPECT_EQ(CountOf(Sounds(), "beep"), 1);
+  RunMenu(10, 5, 50, 7, kOptions, "<DOWN><DOWN>1");
+  EXPECT_EQ(Foreground(10, 7), 14) << "the kept entry is still shown as current";
+
+  // Moved past the end with the arrows, a letter finds from the top again.
+  EXPECT_EQ(RunMenu(10, 5, 50, 7, kOptions, "<END><DOWN>n<ENTER>"), 1);
+  // The only match is the current entry: it is announced again.
+  EXPECT_EQ(RunMenu(10, 5, 50, 7, kOptions, "rr<ENTER>"), 4);
+  EXPECT_EQ(CountOf(Sounds(), "say R - remover"), 2);
 }
 
 TEST_F(MenuTest, SortingKeepsTheNumberOfAdding) {
@@ -127,6 +137,46 @@ TEST_F(MenuTest, SortingKeepsTheNumberOfAdding) {
   // Equal keys: case and accents do not count.
   RunMenu(1, 1, 20, 3, {"\xC9RA", "era", "Bola"}, "", true);
   EXPECT_EQ(Row(1), "Bola");
+}
+
+// The number given to a run is the entry's number of adding, whatever the sorting.
+TEST_F(MenuTest, ARunStartsOnTheEntryAskedFor) {
+  int result = -1;
+  auto sorted_run = [&](const char* keys, int start) {
+    Run(keys, [&] {
+      MenuCreate(1, 1, 20, 3, 5);
+      for (const char* entry : {"\xF4nibus", "Abacate", "ave"}) MenuAdd("", entry);
+      MenuSort();
+      result = start ? MenuRun(start) : MenuRun();
+    });
+  };
+  sorted_run("", 1);
+  EXPECT_EQ(Sounds(), (Lines{"say ônibus"}));
+  EXPECT_EQ(Foreground(1, 3), 14) << "the third row, where the entry stands after sorting";
+  sorted_run("<ENTER>", 1);
+  EXPECT_EQ(result, 1);
+  // Without a number, the run starts on the top entry, whatever was added first.
+  sorted_run("<ENTER>", 0);
+  EXPECT_EQ(Sounds(), (Lines{"say Abacate"}));
+  EXPECT_EQ(result, 2);
+
+  Lines entries;
+  for (int i = 1; i <= 30; ++i) entries.push_back("entrada " + std::to_string(i));
+  Run("<DOWN><ENTER>", [&] {
+    MenuCreate(1, 1, 20, 30, 5);
+    for (const std::string& entry : entries) MenuAdd("", entry);
+    result = MenuRun(28);
+  });
+  EXPECT_EQ(result, 29);
+  EXPECT_TRUE(InOrder(Sounds(), {"say entrada 28", "say entrada 29"}));
+
+  // A number no entry has starts on the first.
+  Run("<ENTER>", [&] {
+    MenuCreate(1, 1, 20, 3, 5);
+    MenuAdd("", "um");
+    result = MenuRun(7);
+  });
+  EXPECT_EQ(result, 1);
 }
 
 TEST_F(MenuTest, KeysMoveAndAnnounce) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -39,7 +40,7 @@ int ClosedPort() {
 }
 
 // The channels of the test category, in the index's order.
-enum Channel { Noticias = 1, Simples, Vazio, Defeito, Pagina, Sumiu, Mudou, Desligado, Expirado, Parado, Site };
+enum Channel { Noticias = 1, Simples, Vazio, Defeito, Pagina, Sumiu, Mudou, Desligado, Expirado, Parado, Site, Artigo };
 
 // Keys from the main menu to the loaded channel: option N, the only category,
 // then the channel's entry in the channel menu.
@@ -90,6 +91,7 @@ class ReadingJourney : public ::testing::Test {
       {"Expirado", "https://localhost:" + std::to_string(expired_.Port()) + "/noticias.xml"},
       {"Parado", silent_.Address("/parado.xml")},
       {"Site", server_.Address("/site/index.html")},
+      {"Artigo", server_.Address("/artigo.xml")},
     };
     for (const auto& [name, address] : channels) index += std::string(name) + "=" + address + "\n";
     WriteFileTo(dir_ + "/config/korale/parlume.ini", index);
@@ -116,6 +118,8 @@ class ReadingJourney : public ::testing::Test {
         {std::string(BIN_DIR) + "/parlume"},
         {"XDG_CONFIG_HOME=" + dir_ + "/config", "KORALE_VIEW=headless", "KORALE_AUDIO=null",
          "KORALE_KEYS=" + dir_ + "/keys", "KORALE_SCREEN=" + dir_ + "/screen", "KORALE_TRACE=" + dir_ + "/trace",
+         // Dates are spoken in the user's time: three hours behind UTC here.
+         "TZ=<-03>3",
          "PATH=" + dir_ + "/bin:" + (path ? path : "/usr/bin:/bin")});
   }
   std::vector<std::string> Screen() { return ReadLines(dir_ + "/screen"); }
@@ -138,6 +142,7 @@ class ReadingJourney : public ::testing::Test {
       {"/simples.xml", "HTTP/1.0 200 OK\r\n\r\n" + Fixture("simples.xml")},
       {"/vazio.xml", "HTTP/1.0 200 OK\r\n\r\n" + Fixture("vazio.xml")},
       {"/defeito.xml", "HTTP/1.0 200 OK\r\n\r\n" + Fixture("defeito.xml")},
+      {"/artigo.xml", "HTTP/1.0 200 OK\r\n\r\n" + Fixture("artigo.xml")},
       {"/pagina.html", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + Fixture("pagina.html")},
       {"/mudou.xml", "HTTP/1.0 301 Moved Permanently\r\nLocation: /noticias.xml\r\n\r\n"},
       // A site's page that announces its feeds, the first one relative.
@@ -211,7 +216,7 @@ TEST_F(ReadingJourney, DetailScreensShowTheFieldsTheRecordHas) {
     {"item description converted from HTML", Open(Noticias) + "I",
      {"Chuva forte em Petrópolis", "Defesa Civil & bombeiros em alerta.", "Título Chuva forte em Petrópolis",
       "Endereço http://serra.example/chuva", "Autor Ana Lima", "Categoria Clima", "Comentário", "Pertinência",
-      "Identificação", "Data de publicação Tue, 12 Mar 2024 13:40:00 -0300", "Data de modificação", "Fonte",
+      "Identificação", "Data de publicação terça-feira, 12 de março de 2024, 13 horas e 40", "Data de modificação", "Fonte",
       "Seção"},
      {"play PLUSESET", "say Título"}},
   };
@@ -269,7 +274,7 @@ TEST_F(ReadingJourney, OptionKeys) {
     {"F9 then ESC", "<F9><ESC>", {"play PLOPN01", "play PLFOLTRM", "play PLESCCAN"}, {"play PLCNTFOL"}},
     {"ESC twice", "<ESC><ESC>", {"play PLFOLTRM", "play PLESCCAN", "play PLCATTRM", "play PLOQUE"}, {}},
     {"F1", "<F1>x",
-     {"play PLOPCAO", "play PLOPN01", "play PLOPN02", "play PLOPN04", "play PLOPN05", "play PLOPN06",
+     {"play PLOPCAO", "play PLOPN01", "play PLOPN02", "play PLOPN03", "play PLOPN04", "play PLOPN05", "play PLOPN06",
       "play PLOPN07", "play PLOPN20", "play PLAJCN99", "play PLAPTTEC", "play PLCNTFOL",
       "say Chuva forte em Petrópolis"}, {"play PLOPINV"}},
   };
@@ -291,14 +296,12 @@ TEST_F(ReadingJourney, EscapeEndsTheCategoryAndReturnsToTheMainMenu) {
             (std::vector<std::string>{"Qual sua opção?", "Fim do processamento."}));
 }
 
-// Before the first item, after the last, or in a channel without items, the
-// keys that act on an item have none: nothing is copied, started or shown.
+// In a channel without items, the keys that act on an item have none:
+// nothing is copied, started or shown.
 TEST_F(ReadingJourney, KeysThatNeedAnItemWithoutOne) {
   const std::string cases[] = {
-    Open(Noticias) + "<UP>c",      Open(Noticias) + "<UP>T",      Open(Noticias) + "<UP><ENTER>",
-    Open(Noticias) + "<END><DOWN>I", Open(Noticias) + "<PGDN>C",  Open(Noticias) + "<PGDN><F9><ENTER>",
-    Open(Noticias) + "<UP><C-ENTER>", Open(Vazio) + "c",          Open(Vazio) + "t",
-    Open(Vazio) + "i",              Open(Vazio) + "<ENTER>",      Open(Vazio) + "<F9><DOWN><ENTER>",
+    Open(Vazio) + "c", Open(Vazio) + "t", Open(Vazio) + "i", Open(Vazio) + "<ENTER>",
+    Open(Vazio) + "<F9><DOWN><ENTER>", Open(Vazio) + "<F2>",
   };
   Settings("[PARLUME]\nNAVEGADOR=" + dir_ + "/bin/nav\n");
   for (const std::string& keys : cases) {
@@ -309,8 +312,37 @@ TEST_F(ReadingJourney, KeysThatNeedAnItemWithoutOne) {
     EXPECT_EQ(CountPrefix(trace, "clip"), 0);
     EXPECT_EQ(CountPrefix(trace, "run"), 0);
     EXPECT_EQ(Count(trace, "play PLUSESET"), 0);
+    EXPECT_EQ(Count(trace, "play PLLEITUR"), 0);
     EXPECT_TRUE(Launches().empty());
   }
+}
+
+// After the beep past the last item (or before the first), the keys act on
+// the last (or the first) item, and browsing goes on from it.
+TEST_F(ReadingJourney, KeysPastTheEndsActOnTheItemThere) {
+  struct Case {
+    std::string keys;  // after the channel is open
+    std::vector<std::string> heard;
+  };
+  const Case cases[] = {
+    {"<END><DOWN><ENTER>", {"beep", "play PLCHANAV", "play PLCNTFOL", "say Feira de livros abre hoje"}},
+    {"<END><DOWN>I", {"beep", "say Entrada gratuita.", "play PLUSESET"}},
+    {"<PGDN>C", {"beep", "clip http://serra.example/feira", "play PLCNTFOL", "say Feira de livros abre hoje"}},
+    {"<END><DOWN>T", {"clip Feira de livros abre hoje"}},
+    {"<END><DOWN><C-ENTER>", {"run xdg-open http://serra.example/feira"}},
+    {"<PGDN><F9><ENTER>", {"play PLCHANAV", "say Feira de livros abre hoje"}},
+    {"<UP>c", {"beep", "clip http://serra.example/chuva", "play PLCNTFOL", "say Chuva forte em Petrópolis"}},
+  };
+  Settings("[PARLUME]\nNAVEGADOR=" + dir_ + "/bin/nav\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(Run(Open(Noticias) + c.keys), 0);
+    std::vector<std::string> trace = Trace();
+    EXPECT_TRUE(HeardInOrder(trace, c.heard));
+    EXPECT_EQ(Count(trace, "play PLOPINV"), 0);
+  }
+  EXPECT_EQ(Run(Open(Noticias) + "<END><DOWN><ENTER>"), 0);
+  EXPECT_EQ(Launches(), std::vector<std::string>{"<http://serra.example/feira>"});
 }
 
 TEST_F(ReadingJourney, ChannelDetailsWithoutItems) {
@@ -404,7 +436,7 @@ TEST_F(ReadingJourney, FaultyFeedAsksBeforeBrowsing) {
   EXPECT_EQ(screen[2], "Tag inválida: mascote");
   EXPECT_EQ(screen[3], "");
   EXPECT_EQ(screen[4], "Este RSS não é totalmente compatível com este programa.  Aceito?");
-  EXPECT_EQ(Count(Trace(), "say Tag inválida: mascote"), 0) << "fault lines are written, not spoken";
+  EXPECT_TRUE(HeardInOrder(Trace(), {"say Tag inválida: mascote", "play PLXMLERR"})) << "the question names the fault";
 
   struct Case {
     const char* answer;
@@ -485,6 +517,145 @@ TEST_F(ReadingJourney, ControlEnterOpensARelativeLinkOnTheFeedsSite) {
   EXPECT_TRUE(HeardInOrder(trace, {"play PLABNAV", "run xdg-open " + address, "play PLCNTFOL",
                                    "say Opção escondida"}));
   EXPECT_EQ(Count(trace, "play PLERRNAV"), 0);
+}
+
+// The article of the Atom entry that has only content, sentence by sentence.
+const char* const kSentences[] = {
+  "A prefeitura anunciou ontem um plano de obras para as encostas da cidade.",
+  "O plano prevê muros de contenção, drenagem nas ruas mais íngremes e a remoção das famílias que vivem nas "
+  "áreas de maior risco, com aluguel social pago por um ano.",
+  "Segundo a Defesa Civil, trinta pontos estão em alerta!",
+  "As obras começam em setembro.",
+  "Quem mora nas encostas deve procurar o posto do bairro.",
+  "Há dúvidas?",
+};
+
+TEST_F(ReadingJourney, TheArticleReaderReadsBySentenceAndParagraphAndSaysWhereItIs) {
+  EXPECT_EQ(Run(Open(Artigo) + "<F2><DOWN><DOWN><UP><ENTER><C-DOWN>P<PGDN><DOWN><DOWN><HOME>"), 0);
+  const std::string s = "say ";
+  std::vector<std::string> trace = Trace();
+  EXPECT_TRUE(HeardInOrder(trace, {"play PLLEITUR", s + kSentences[0], s + kSentences[1], s + kSentences[2],
+                                   s + kSentences[1], s + kSentences[1], s + kSentences[3], "play PLPARAGR",
+                                   "say 2 de 3", s + kSentences[4] + " " + kSentences[5], s + kSentences[5],
+                                   "beep", s + kSentences[0]}));
+  // The script ends in the reader: the title, then the first paragraph cut
+  // at blanks into rows that fit, with an empty row before the next.
+  std::vector<std::string> screen = Screen();
+  EXPECT_EQ(screen[0], "Artigo longo");
+  std::string joined;
+  size_t row = 2;
+  for (; row < screen.size() && !screen[row].empty(); ++row) {
+    size_t characters = std::count_if(screen[row].begin(), screen[row].end(),
+                                      [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; });
+    EXPECT_LE(characters, 79u);
+    joined += (joined.empty() ? "" : " ") + screen[row];
+  }
+  EXPECT_GT(row, 4u) << "the paragraph takes several rows";
+  EXPECT_EQ(joined, std::string(kSentences[0]) + " " + kSentences[1] + " " + kSentences[2]);
+  EXPECT_EQ(screen[row + 1], kSentences[3]);
+}
+
+TEST_F(ReadingJourney, TheArticleReaderIsReachedFromTheDetailsAndEscapeGoesBackThere) {
+  // From the item list: ESC, and browsing goes on at the same item.
+  EXPECT_EQ(Run(Open(Artigo) + "<DOWN><F2><ESC>"), 0);
+  EXPECT_TRUE(HeardInOrder(Trace(), {"play PLLEITUR", "say Uma nota só.", "play PLCNTFOL", "say Nota curta"}));
+  // From the details form, on its second field: the form is back on that field.
+  EXPECT_EQ(Run(Open(Artigo) + "I<DOWN><F2><DOWN><ESC>"), 0);
+  EXPECT_TRUE(HeardInOrder(Trace(), {"play PLUSESET", "say Endereço", "play PLLEITUR", std::string("say ") + kSentences[1],
+                                     "say Endereço", "say http://forum.example/artigo"}));
+  std::vector<std::string> filled = Filled();
+  EXPECT_NE(std::find(filled.begin(), filled.end(), "Título Artigo longo"), filled.end());
+}
+
+// An Atom entry with only content: I writes and speaks its text, no markup,
+// the very words the reader shows; Comentário keeps the content as it came.
+TEST_F(ReadingJourney, AContentOnlyEntryIsHeardWithoutMarkup) {
+  EXPECT_EQ(Run(Open(Artigo) + "I"), 0);
+  std::vector<std::string> trace = Trace();
+  std::string article = "say ";
+  for (const char* sentence : kSentences) article += std::string(sentence) + (sentence == kSentences[5] ? "" : " ");
+  EXPECT_TRUE(HeardInOrder(trace, {"play PLFOLSIT", article, "play PLUSESET"}));
+  for (const std::string& line : trace) EXPECT_EQ(line.find('<'), std::string::npos) << line;
+  std::vector<std::string> screen = Screen();
+  EXPECT_EQ(screen[2], "A prefeitura anunciou ontem um plano de obras para as encostas da cidade. O");
+  std::vector<std::string> filled = Filled();
+  EXPECT_NE(std::find(filled.begin(), filled.end(), "Comentário <p>A prefeitura anunciou ontem um plano de obras pa"),
+            filled.end());
+}
+
+TEST_F(ReadingJourney, DatesAreShownAndSpokenInPortuguese) {
+  EXPECT_EQ(Run(Open(Artigo) + "I<C-DOWN><UP><UP><UP>"), 0);
+  EXPECT_TRUE(HeardInOrder(Trace(), {"say Data de publicação", "say quinta-feira, 13 de agosto de 2020, 6 horas e 57"}));
+  std::vector<std::string> filled = Filled();
+  EXPECT_NE(std::find(filled.begin(), filled.end(),
+                      "Data de publicação quinta-feira, 13 de agosto de 2020, 6 horas e 57"),
+            filled.end());
+  EXPECT_EQ(Run(Open(Artigo) + "D"), 0);
+  filled = Filled();
+  EXPECT_NE(std::find(filled.begin(), filled.end(), "Data de montagem quinta-feira, 13 de agosto de 2020, 6 horas e 57"),
+            filled.end());
+}
+
+// The channel menu opens again on the channel last read, and the category
+// menu on the category.
+TEST_F(ReadingJourney, MenusOpenOnWhatWasReadLast) {
+  EXPECT_EQ(Run(Open(Simples) + "<ESC><ENTER>"), 0);
+  std::vector<std::string> trace = Trace();
+  EXPECT_TRUE(HeardInOrder(trace, {"play PLFOLTRM", "play PLESCCAN", "say Simples", "play PLFOLSIT"}));
+  EXPECT_EQ(server_.Requests(), (std::vector<std::string>{"/simples.xml", "/simples.xml"}));
+
+  WriteFileTo(dir_ + "/config/korale/parlume.ini",
+              "[Artes]\nMuseu=" + server_.Address("/simples.xml") + "\n[Serra]\nNoticias=" +
+                  server_.Address("/noticias.xml") + "\n");
+  EXPECT_EQ(Run("N<DOWN><ENTER><ESC>N"), 0);
+  trace = Trace();
+  auto last_question = std::find(trace.rbegin(), trace.rend(), "play PLSELNAV");
+  ASSERT_NE(last_question, trace.rend());
+  ASSERT_NE(last_question, trace.rbegin());
+  EXPECT_EQ(*(last_question - 1), "say Serra");
+  EXPECT_EQ(Count(trace, "say Artes"), 1) << "only the first menu starts on Artes";
+}
+
+// In the channel menu, a letter goes round to the top; a letter no channel
+// begins with keeps the channel, and ENTER opens it.
+TEST_F(ReadingJourney, MenuLetterSearchWrapsAndNeverLeavesTheMenuEmptyHanded) {
+  EXPECT_EQ(Run("N<ENTER><END>n<ENTER>"), 0);
+  EXPECT_TRUE(HeardInOrder(Trace(), {"say Artigo", "say Noticias", "play PLFOLSIT", "say Chuva forte em Petrópolis"}));
+  EXPECT_EQ(Run("N<ENTER><DOWN>qT<ENTER>"), 0);
+  std::vector<std::string> trace = Trace();
+  EXPECT_TRUE(HeardInOrder(trace, {"say Simples", "beep", "beep", "play PLFOLSIT"}));
+  EXPECT_EQ(server_.Requests().back(), "/simples.xml");
+  EXPECT_EQ(Count(trace, "play PLNOVSEC"), 0) << "no letter reaches the main menu";
+}
+
+// An accepted channel is not asked about again while its faults stay the
+// same; a refused one, or one with other faults, is.
+TEST_F(ReadingJourney, TheCompatibilityQuestionIsAskedOnceForTheSameFaults) {
+  EXPECT_EQ(Run(Open(Defeito) + "s<ESC><ENTER>"), 0);
+  std::vector<std::string> trace = Trace();
+  EXPECT_TRUE(HeardInOrder(trace, {"say Tag inválida: mascote", "play PLXMLERR", "play PLFOLSIT", "play PLESCCAN",
+                                   "say Defeito", "play PLFOLSIT", "say Notícia aceita"}));
+  EXPECT_EQ(Count(trace, "play PLXMLERR"), 1);
+  EXPECT_EQ(Screen()[2], "Folheie os sites com as setas, F1 ajuda.");
+
+  EXPECT_EQ(Run(Open(Defeito) + "n<ENTER>"), 0);
+  EXPECT_EQ(Count(Trace(), "play PLXMLERR"), 2);
+
+  // The second time the feed has another unknown element.
+  std::atomic<int> served{0};
+  net_testing::TestServer changing{[&](net_testing::Peer& peer) {
+    std::string feed = Fixture("defeito.xml");
+    if (served++ > 0) {
+      for (size_t at; (at = feed.find("mascote")) != std::string::npos;) feed.replace(at, 7, "bicho");
+    }
+    peer.Send("HTTP/1.0 200 OK\r\n\r\n" + feed);
+  }};
+  WriteFileTo(dir_ + "/config/korale/parlume.ini", "[Serra]\nMuda=" + changing.Address("/muda.xml") + "\n");
+  EXPECT_EQ(Run("N<ENTER><ENTER>s<ESC><ENTER>"), 0);
+  trace = Trace();
+  EXPECT_TRUE(HeardInOrder(trace, {"say Tag inválida: mascote", "play PLXMLERR", "play PLFOLSIT",
+                                   "say Tag inválida: bicho", "play PLXMLERR"}));
+  EXPECT_EQ(Count(trace, "play PLXMLERR"), 2);
 }
 
 }  // namespace

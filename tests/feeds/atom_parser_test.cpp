@@ -176,6 +176,19 @@ TEST(AtomParserTest, Entries) {
        EXPECT_EQ(entry(c).Link, "http://a");
        EXPECT_EQ(entry(c).Category, "x; y");
      }},
+    {"content stands for a missing summary, whole; Comments keeps its first 255",
+     "<entry><content type=\"html\">&lt;p&gt;" + std::string(300, 'c') + "</content></entry>"
+     "<entry><summary>S</summary><content>C</content></entry>"
+     "<entry><content>C</content><summary>S</summary></entry>",
+     {},
+     [](const TRss& c) {
+       ASSERT_EQ(c.Items.size(), 3u);
+       EXPECT_EQ(c.Items[0].Description, "<p>" + std::string(300, 'c'));
+       EXPECT_EQ(c.Items[0].Comments, ("<p>" + std::string(300, 'c')).substr(0, 255));
+       EXPECT_EQ(c.Items[1].Description, "S");
+       EXPECT_EQ(c.Items[2].Description, "S") << "a summary after the content still counts";
+       EXPECT_EQ(c.Items[2].Comments, "C");
+     }},
     {"an empty entry element adds no entry", "<entry></entry><entry/>", {},
      [](const TRss& c) { EXPECT_TRUE(c.Items.empty()); }},
     {"prefixed elements in an entry pass unreported",

@@ -235,6 +235,18 @@ TEST(RssParserTest, Items) {
        EXPECT_EQ(c.Items[1].Description, "so");
        EXPECT_EQ(c.Items[1].Title, "b");
      }},
+    {"content:encoded, read as HTML, stands for a missing description only",
+     "<item><content:encoded><![CDATA[<p>Um</p><p>" + std::string(300, 'd') + "</p>]]></content:encoded></item>"
+     "<item><description>D</description><content:encoded>C</content:encoded></item>"
+     "<item><content:encoded>C</content:encoded><description></description></item>",
+     {},
+     [](const TRss& c) {
+       ASSERT_EQ(c.Items.size(), 3u);
+       EXPECT_EQ(c.Items[0].Description, "\r\n\r\nUm\r\n\r\n" + std::string(300, 'd'));
+       EXPECT_EQ(c.Items[0].Comments, "");
+       EXPECT_EQ(c.Items[1].Description, "D");
+       EXPECT_EQ(c.Items[2].Description, "C") << "an empty description is none";
+     }},
     {"item values cut to 255", "<item><title>" + std::string(300, 'x') + "</title></item>", {},
      [](const TRss& c) { EXPECT_EQ(c.Items.at(0).Title, std::string(255, 'x')); }},
   });

@@ -29,8 +29,9 @@ TEST_F(ItemBrowserTest, ChannelMenuHoldsEveryChannelOfALargeCategory) {
     const char* name;
   };
   // Past the 200th entry the addresses still belong to their own channels.
-  const Case cases[] = {{"<END><ENTER>", "Canal250"}, {"<END><PGUP><PGUP><PGUP><PGUP><PGUP><ENTER>", "Canal200"},
-                        {"<DOWN><ENTER>", "Canal2"}};
+  // (The menu opens on the channel chosen before: the moves count from there.)
+  const Case cases[] = {{"<DOWN><ENTER>", "Canal2"}, {"<END><ENTER>", "Canal250"},
+                        {"<END><PGUP><PGUP><PGUP><PGUP><PGUP><ENTER>", "Canal200"}, {"<DOWN><ENTER>", "Canal201"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     std::string name, address;

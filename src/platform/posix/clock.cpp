@@ -15,4 +15,12 @@ LocalTime CurrentLocalTime() {
           local.tm_hour,        local.tm_min,     local.tm_sec,  static_cast<int>(ts.tv_nsec / 10000000)};
 }
 
+std::optional<LocalTime> LocalTimeAt(int64_t seconds) {
+  std::time_t moment = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (!localtime_r(&moment, &local)) return std::nullopt;
+  return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday,
+                   local.tm_hour,        local.tm_min,     local.tm_sec,  0};
+}
+
 }  // namespace korale
