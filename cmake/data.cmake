@@ -4,6 +4,9 @@ set(KORALE_DATA_FILES
   # file in data/          destination under share/korale
   regras.rgr                som/difones/regras.rgr
   portug.exc                som/difones/portug.exc
+  abreviaturas.txt          som/difones/abreviaturas.txt
+  voice/caracteres.txt      som/letras/caracteres.txt
+  voice/palavras.txt        som/letras/palavras.txt
   parlume.ini               parlume.ini
   KORALE.INI                KORALE.INI
 )

@@ -77,18 +77,6 @@ void PlaySound(Sound& sound) {
   sound.image.resize(WaveHeaderSize);
 }
 
-std::string WordSoundName(std::string word, bool feminine_last) {
-  for (char& c : word) {
-    if (c == '\xE3') c = 'a';
-    else if (c == '\xF5') c = 'o';
-  }
-  if (word == "dezessete") word = "dezeset";
-  std::string name = ("_" + word).substr(0, 8);
-  if (feminine_last && name == "_um") name = "_uma";
-  if (feminine_last && name == "_dois") name = "_duas";
-  return name;
-}
-
 std::optional<std::string> ReadSamples(const std::string& name) {
   std::optional<std::string> file = ReadWholeFile(LettersDirectory() + name + ".wav");
   if (!file) return std::nullopt;
@@ -107,6 +95,18 @@ int Weekday(int day, int month, int year) {
 }
 
 }  // namespace
+
+std::string WordSoundName(std::string word, bool feminine_last) {
+  for (char& c : word) {
+    if (c == '\xE3') c = 'a';
+    else if (c == '\xF5') c = 'o';
+  }
+  if (word == "dezessete") word = "dezeset";
+  std::string name = ("_" + word).substr(0, 8);
+  if (feminine_last && name == "_um") name = "_uma";
+  if (feminine_last && name == "_dois") name = "_duas";
+  return name;
+}
 
 std::string NumberWords(uint32_t n) {
   if (n == 0) return "zero";

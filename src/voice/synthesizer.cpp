@@ -140,6 +140,13 @@ std::vector<Segment> Segments(const std::vector<PhonemeWord>& words) {
 
 }  // namespace
 
+std::string DiphoneDirectory() {
+  std::string directory = ReadUserSetting("TRADUTOR", "DIRDIFONES", "");
+  if (directory.empty()) directory = KoraleRoot() + "/som/difones";
+  if (directory.back() != '/') directory += '/';
+  return directory;
+}
+
 int StartSynthesizer(const SynthesizerSettings& settings) {
   started = false;
   voice.name = settings.database.empty() ? "pt-br" : settings.database;
@@ -148,9 +155,7 @@ int StartSynthesizer(const SynthesizerSettings& settings) {
   wordPause = std::max(settings.word_pause, 0);
   voice.word_gap_ms = wordPause;
   if (!EspeakStart() || !EspeakVoiceAvailable(voice.name)) return 1;
-  std::string directory = ReadUserSetting("TRADUTOR", "DIRDIFONES", "");
-  if (directory.empty()) directory = KoraleRoot() + "/som/difones";
-  if (int code = LoadTranslatorFiles(directory); code != 0) {
+  if (int code = LoadTranslatorFiles(DiphoneDirectory()); code != 0) {
     FreeRules();
     return code;
   }

@@ -22,6 +22,8 @@ struct SynthesizerSettings {
 // the user's KORALE.INI, by default "som/difones" of the KORALE root) cannot
 // be read.
 int StartSynthesizer(const SynthesizerSettings& settings);
+// The diphone directory, ending in "/": the translator's rules and tables.
+std::string DiphoneDirectory();
 void CloseSynthesizer();
 
 // Says a phrase (letters and blanks, Windows-1252); returns when it has been
