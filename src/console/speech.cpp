@@ -307,12 +307,15 @@ void SayServiceLostNotice() {
   Speak(Utf8ToCp1252(kServiceLostNotice));
 }
 
-// The external engine stopped answering: the built-in voice reads from now on.
+// The external engine stopped answering: the built-in voice reads from now
+// on, beginning with what the engine left unsaid, so nothing is lost.
 void FallBackToBuiltInVoice() {
   engineActive = false;
   utterancePending = false;
+  std::string unsaid = EngineUnspoken();
   FinishEngine();
   SayServiceLostNotice();
+  if (!unsaid.empty()) Speak(unsaid);
 }
 
 void FailToStart(int code, const std::string& database) {
