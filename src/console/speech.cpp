@@ -124,9 +124,14 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
 bool IsPhraseCharacter(unsigned char c) { return IsLetter(c) || c == ' '; }
 
+std::string synthDatabase;  // DIFONES of the speed row, for the start error
+void FailToStart(int code, const std::string& database);
+
 // A run of letters and blanks goes to the synthesizer in parts of at most 999
 // characters, cut at a blank where one is found, so a long run is read whole.
 void SayPhrase(std::string_view phrase) {
+  // The voice opens in the background; its failure is known only here.
+  if (int code = SynthesizerReady(); code != 0) FailToStart(code, synthDatabase);
   while (!phrase.empty() && !stopRequested) {
     size_t length = phrase.size();
     if (length > kLongestPhrase) {
@@ -355,6 +360,7 @@ void StartSpeech(int speed, const std::string& sound_directory) {
   synth.overlap = PerSpeedNumber("SOBRAFON", 0);
   synth.word_pause = PerSpeedNumber("INTERPAL", 0);
   synth.speed = speechSpeed;
+  synthDatabase = synth.database;
   if (int code = StartSynthesizer(synth); code != 0) FailToStart(code, synth.database);
 
   soundDirectory = WithSlash(sound_directory);

@@ -225,7 +225,11 @@ TEST_F(SpeechTest, SpeedAndDirectoriesAtStart) {
 TEST_F(SpeechTest, VoiceThatCannotOpenShowsTheErrorAndWaitsForEnter) {
   WriteSettings("[SINTETIZADOR]\nDIFONES3=semvozaqui\n");
   EndSpeech();
-  int code = Run("<ENTER>", [] { StartSpeech(3, ""); });
+  // The voice opens in the background: its failure shows at the first phrase.
+  int code = Run("<ENTER>", [] {
+    StartSpeech(3, "");
+    Speak("Bom dia");
+  });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Row(1), "Erro de inicialização: 1");
   EXPECT_EQ(Row(2), "Banco de dados de voz: semvozaq");
