@@ -33,7 +33,8 @@ if(TARGET korale-voicegen)
   add_custom_command(OUTPUT ${KORALE_SHARE_DIR}/som/.voicepack
     COMMAND korale-voicegen ${CMAKE_SOURCE_DIR}/data/voice ${KORALE_SHARE_DIR}/som
     COMMAND ${CMAKE_COMMAND} -E touch ${KORALE_SHARE_DIR}/som/.voicepack
-    DEPENDS korale-voicegen ${VOICE_TABLES} VERBATIM)
+    DEPENDS korale-voicegen ${VOICE_TABLES} ${CMAKE_SOURCE_DIR}/data/regras.rgr ${CMAKE_SOURCE_DIR}/data/portug.exc
+    VERBATIM)
   add_custom_target(korale_voicepack ALL DEPENDS ${KORALE_SHARE_DIR}/som/.voicepack)
   add_dependencies(parlume korale_voicepack)
 endif()

@@ -4,6 +4,8 @@
 // punctuation as pauses when the settings ask for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -81,6 +83,56 @@ TEST_F(HeardTest, PunctuationAsPausesIsChosenInTheSettings) {
   Settings("PAUSAS=S\n");
   // A sign that gives no pause is still named, or it would vanish.
   EXPECT_EQ(Words(text), "Fim Novo disse hoje g um ponto com ponto br");
+}
+
+std::vector<int16_t> Samples16(const std::string& wav) {
+  std::string bytes = ReadText(wav);
+  std::vector<int16_t> samples;
+  for (size_t at = 44; at + 1 < bytes.size(); at += 2) {
+    samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
+  }
+  return samples;
+}
+
+// Speech level in dB: the mean power of the 20 ms frames (at 22050 per
+// second) within 35 dB of the loudest.
+double SpeechLevel(const std::vector<int16_t>& samples) {
+  std::vector<double> powers;
+  for (size_t at = 0; at + 441 <= samples.size(); at += 441) {
+    double sum = 0;
+    for (size_t i = at; i < at + 441; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    powers.push_back(sum / 441);
+  }
+  if (powers.empty()) return 0;
+  double loudest = *std::max_element(powers.begin(), powers.end());
+  double sum = 0;
+  int active = 0;
+  for (double p : powers) {
+    if (p > loudest * std::pow(10.0, -3.5)) {
+      sum += p;
+      ++active;
+    }
+  }
+  return 10 * std::log10(sum / active);
+}
+
+// A recorded word heard among synthesized speech is neither louder nor softer:
+// recordings and the synthesizer share one level and one format.
+TEST_F(HeardTest, RecordedWordsAreAsLoudAsTheSynthesizer) {
+  std::string letters = std::string(SHARE_DIR) + "/som/letras/";
+  if (!std::filesystem::exists(letters + "_46.wav")) GTEST_SKIP() << "no voice pack";
+  Settings("");
+  ASSERT_EQ(Tool({"say", "O presidente disse que o pais vai crescer mais este ano com novas regras", dir_ + "/a.wav"}), 0);
+  ASSERT_EQ(Tool({"say", "Bom dia a todos", dir_ + "/b.wav"}), 0);
+  double synthesized = (SpeechLevel(Samples16(dir_ + "/a.wav")) + SpeechLevel(Samples16(dir_ + "/b.wav"))) / 2;
+  for (const char* name : {"_44", "_46", "_63", "_MENOS", "_um", "_quatroc", "_65", "_FON65", "../parlume/PLINIC"}) {
+    std::string file = letters + name + ".wav";
+    std::string bytes = ReadText(file);
+    ASSERT_GT(bytes.size(), 44u) << name;
+    EXPECT_EQ(static_cast<uint8_t>(bytes[34]), 16) << name << " is 16-bit";
+    EXPECT_EQ(static_cast<uint8_t>(bytes[24]) | static_cast<uint8_t>(bytes[25]) << 8, 22050) << name;
+    EXPECT_NEAR(SpeechLevel(Samples16(file)), synthesized, 1.0) << name;
+  }
 }
 
 // The longest run of samples near silence in a 16-bit capture, in seconds.
