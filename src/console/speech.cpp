@@ -324,6 +324,8 @@ void FallBackToBuiltInVoice() {
 }
 
 void FailToStart(int code, const std::string& database) {
+  // Found at the first phrase, the error may follow text already written.
+  if (ConsoleColumn() != 1) WriteLine();
   Write(Utf8ToCp1252("Erro de inicialização: ") + std::to_string(code));
   WriteLine();
   Write("Banco de dados de voz: " + database);
