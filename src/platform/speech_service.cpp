@@ -151,7 +151,7 @@ void Finished(size_t message, size_t, SPDNotificationType) {
     }
     l->progress = Clock::now();
   }
-  PostMessage(Message{MessageKind::Wake});
+  PostQueueMessage(Message{MessageKind::Wake});
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -249,7 +249,7 @@ void Work(std::shared_ptr<Link> l, int voice_type, int rate, int pitch, std::str
     lock.lock();
     l->in_call = false;
     l->changed.notify_all();
-    PostMessage(Message{MessageKind::Wake});
+    PostQueueMessage(Message{MessageKind::Wake});
   }
   lock.unlock();
   if (c) spd->close(c);
