@@ -7,7 +7,9 @@ A fixed sample of words from the Brazilian word list is read twice: by
 stage hands to espeak-ng) and by `espeak-ng -v pt-br -q -x`, each given many
 words at once. Two shares are printed: words whose phonemes agree once stress
 and syllable marks are removed, and words whose primary stress falls on the
-same vowel. --show prints the words that disagree, ours then espeak-ng's.
+same vowel, and, where espeak-ng stresses an e or an o, whether both make it
+open or closed alike. --show prints the words that disagree, ours then
+espeak-ng's.
 
 With --news FILE the words are those of the file (bench/news_words.txt: common
 words of news text, "#" lines left out), and the stress compared is the one
@@ -52,6 +54,17 @@ def stressed_nucleus(phonemes):
             groups += 1
         in_vowel = vowel
     return 0 if groups == 1 else None
+
+
+def stressed_vowel(phonemes):
+    """The first vowel sign after the primary stress mark, or None."""
+    at = phonemes.find("'")
+    if at < 0:
+        return None
+    for c in phonemes[at + 1:]:
+        if c in VOWEL_SIGNS:
+            return c
+    return None
 
 
 def ours_one(tool, text):
@@ -129,20 +142,30 @@ def main():
         results = zip(sample, ours(args.tool, sample), theirs(sample))
 
     same = same_stress = 0
+    e_o = same_e_o = 0
     shown = 0
     for word, a, b in results:
         agree = plain(a) == plain(b)
         stress = stressed_nucleus(a) == stressed_nucleus(b) and stressed_nucleus(b) is not None
         same += agree
         same_stress += stress
-        if (not stress if args.news else not agree) and shown < args.show:
+        # Open or closed: a stressed e or o heard as espeak-ng says it.
+        quality = True
+        if stress and stressed_vowel(b) in ("e", "E", "o", "O"):
+            e_o += 1
+            quality = stressed_vowel(a) == stressed_vowel(b)
+            same_e_o += quality
+        if (not (stress and quality) if args.news else not agree) and shown < args.show:
             flag = "" if stress else "\tSTRESS"
+            flag += "" if quality else "\tOPEN/CLOSED"
             print(f"{word}\t{a}\t{b}{flag}")
             shown += 1
     n = len(sample)
     print(f"words: {n}")
     print(f"phonemes agree: {same} ({100.0 * same / n:.1f}%)")
     print(f"same stressed vowel: {same_stress} ({100.0 * same_stress / n:.1f}%)")
+    if e_o:
+        print(f"same open or closed stressed e and o: {same_e_o} of {e_o} ({100.0 * same_e_o / e_o:.1f}%)")
 
 
 if __name__ == "__main__":

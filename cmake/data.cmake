@@ -5,6 +5,9 @@ set(KORALE_DATA_FILES
   # file in data/          destination under share/korale
   regras.rgr                som/difones/regras.rgr
   portug.exc                som/difones/portug.exc
+  abreviaturas.txt          som/difones/abreviaturas.txt
+  voice/caracteres.txt      som/letras/caracteres.txt
+  voice/palavras.txt        som/letras/palavras.txt
   parlume.ini               parlume.ini
   KORALE.INI                KORALE.INI
 )
@@ -31,7 +34,8 @@ if(TARGET korale-voicegen)
   add_custom_command(OUTPUT ${KORALE_SHARE_DIR}/som/.voicepack
     COMMAND korale-voicegen ${CMAKE_SOURCE_DIR}/data/voice ${KORALE_SHARE_DIR}/som
     COMMAND ${CMAKE_COMMAND} -E touch ${KORALE_SHARE_DIR}/som/.voicepack
-    DEPENDS korale-voicegen ${VOICE_TABLES} VERBATIM)
+    DEPENDS korale-voicegen ${VOICE_TABLES} ${CMAKE_SOURCE_DIR}/data/regras.rgr ${CMAKE_SOURCE_DIR}/data/portug.exc
+    VERBATIM)
   add_custom_target(korale_voicepack ALL DEPENDS ${KORALE_SHARE_DIR}/som/.voicepack)
   add_dependencies(parlume korale_voicepack)
 endif()

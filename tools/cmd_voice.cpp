@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// parlume-tool commands of the voice subsystem: the number reader's words, and
-// what speech output plays for a text, written to a WAV file through the
+// parlume-tool commands of the voice subsystem: the words a text is heard as,
+// and what speech output plays for a text, written to a WAV file through the
 // capture device.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "console/console.h"
@@ -48,20 +51,79 @@ std::string MissingInstallationData() {
   return "";
 }
 
+// The texts of the recorded words and character sounds, by sound name, from
+// the voice pack's tables beside the letters (Windows-1252). The mark of the
+// capitals' higher voice is no word.
+std::map<std::string, std::string> SoundNames() {
+  std::map<std::string, std::string> names;
+  std::string letters = korale::ReadUserSetting("TRADUTOR", "DIRLETRAS", korale::KoraleRoot() + "/som/letras/");
+  if (!letters.empty() && letters.back() != '/') letters += '/';
+  for (const std::string& dir : {korale::KoraleRoot() + "/som/letras/", letters}) {
+    for (const char* table : {"caracteres.txt", "palavras.txt"}) {
+      std::optional<std::string> file = korale::ReadWholeFile(dir + table);
+      if (!file) continue;
+      std::istringstream lines(*file);
+      std::string line;
+      while (std::getline(lines, line)) {
+        size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+        std::string text = korale::Utf8ToCp1252(line.substr(tab + 1));
+        if (!text.empty() && text[0] == '^') text.erase(0, 1);
+        names[line.substr(0, tab)] = text;
+      }
+    }
+  }
+  return names;
+}
+
+std::string NameOf(const std::map<std::string, std::string>& names, const std::string& sound,
+                   const std::string& otherwise) {
+  auto found = names.find(sound);
+  return found == names.end() ? otherwise : found->second;
+}
+
 }  // namespace
 
 int CommandWords(const Arguments& args) {
-  if (args.size() != 1 || args[0].empty() || args[0].find_first_not_of("0123456789") != std::string::npos) {
-    std::fprintf(stderr, "usage: parlume-tool words N   (N from 0 to 4294967295)\n");
+  if (args.empty()) {
+    std::fprintf(stderr, "usage: parlume-tool words TEXT\n");
     return 2;
   }
-  errno = 0;
-  unsigned long long n = std::strtoull(args[0].c_str(), nullptr, 10);
-  if (errno != 0 || n > 4294967295ULL) {
-    std::fprintf(stderr, "parlume-tool: %s is larger than 4294967295\n", args[0].c_str());
-    return 2;
+  std::string text;
+  for (const std::string& arg : args) {
+    if (!text.empty()) text += ' ';
+    // As the feed readers write what Windows-1252 lacks.
+    text += korale::Utf8ToCp1252(arg, '\xBF');
   }
-  std::printf("%s\n", korale::Cp1252ToUtf8(korale::NumberWords(static_cast<uint32_t>(n))).c_str());
+  korale::ReadSpeechSettings(0);
+  std::map<std::string, std::string> names = SoundNames();
+  std::string heard;
+  auto hear = [&](const std::string& words) {
+    for (char c : words) {
+      bool blank = c == ' ' || c == '\t';
+      if (blank && (heard.empty() || heard.back() == ' ')) continue;
+      heard += blank ? ' ' : c;
+    }
+    if (!heard.empty() && heard.back() != ' ') heard += ' ';
+  };
+  using Kind = korale::SpeechPiece::Kind;
+  for (const korale::SpeechPiece& piece : korale::SpeechPieces(text)) {
+    switch (piece.kind) {
+      case Kind::Number: {
+        std::istringstream words(piece.text);
+        for (std::string word; words >> word;) hear(NameOf(names, korale::WordSoundName(word, false), word));
+        break;
+      }
+      case Kind::Phrase: hear(piece.text); break;
+      case Kind::Recorded: hear(NameOf(names, piece.text, piece.text.substr(1))); break;
+      case Kind::Character:
+        hear(NameOf(names, "_" + std::to_string(piece.value), std::string(1, static_cast<char>(piece.value))));
+        break;
+      case Kind::Pause: case Kind::Click: break;
+    }
+  }
+  if (!heard.empty()) heard.pop_back();
+  std::printf("%s\n", korale::Cp1252ToUtf8(heard).c_str());
   return 0;
 }
 

@@ -3,11 +3,12 @@
 // at build time. The tables in DATA_DIR name each recording and its text;
 // libespeak-ng reads the texts in this process, and the sounds are written as
 // canonical wave files: the letters directory (character sounds, number,
-// clock and editor words, the phonetic alphabet) in 8-bit mono at 11025 per
-// second, as the number reader joins them, touch tones made as real
-// dual-tone signals, and the program's message recordings, whose texts come
-// from its catalogue, in 16-bit mono. A manifest of what each file was made
-// from lets a rebuild skip the files whose text has not changed.
+// clock and editor words, the phonetic alphabet) and the program's message
+// recordings, whose texts come from its catalogue, in 16-bit mono at the
+// synthesizer's rate and at its own level, so a recorded word sounds as loud
+// as the synthesized speech around it; touch tones are made as real
+// dual-tone signals, 8-bit at 11025 per second. A manifest of what each file
+// was made from lets a rebuild skip the files whose text has not changed.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -23,17 +24,20 @@
 #include "console/wave_player.h"
 #include "platform/text_conversion.h"
 #include "platform/speech_libraries.h"
+#include "voice/phoneme_map.h"
+#include "voice/translator.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // Bump when the way sounds are made changes, so every file is made again.
-constexpr const char* kRecipe = "1";
+constexpr const char* kRecipe = "4";
 
-constexpr int kWordRate = 11025;
+constexpr int kToneRate = 11025;
 constexpr int kNormalPitch = 50;
 constexpr int kCapitalPitch = 75;  // capitals are told apart by a higher voice
+constexpr const char* kLevelSentence = "O governo anunciou hoje novas medidas para a economia do país";
 
 struct Row {
   std::string name;
@@ -87,19 +91,36 @@ std::vector<int16_t> TrimSilence(const std::vector<int16_t>& samples, int rate) 
   return std::vector<int16_t>(samples.begin() + static_cast<long>(first), samples.begin() + static_cast<long>(last));
 }
 
-// Halves the rate (each output sample the mean of two) and makes 8-bit
-// unsigned samples, raised so the loudest one is near full scale.
-std::vector<uint8_t> ToWordFormat(const std::vector<int16_t>& samples) {
+// The speech level of a sound, in dB: the mean power of its 20 ms frames
+// that are within 35 dB of the loudest, so pauses and the fading ends of a
+// word do not pull it down. Short words and long sentences compare fairly.
+double SpeechLevel(const std::vector<int16_t>& samples, int rate) {
+  size_t frame = static_cast<size_t>(rate / 50);
+  std::vector<double> powers;
+  for (size_t at = 0; frame > 0 && at + frame <= samples.size(); at += frame) {
+    double sum = 0;
+    for (size_t i = at; i < at + frame; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+    powers.push_back(sum / static_cast<double>(frame));
+  }
+  if (powers.empty()) return 0;
+  double loudest = *std::max_element(powers.begin(), powers.end());
+  double sum = 0;
+  int active = 0;
+  for (double p : powers) {
+    if (p > loudest * std::pow(10.0, -3.5)) {
+      sum += p;
+      ++active;
+    }
+  }
+  return 10.0 * std::log10(std::max(sum / active, 1.0));
+}
+
+// Brings a recording to the given speech level, short of clipping.
+void ToLevel(std::vector<int16_t>& samples, int rate, double level) {
   int peak = 1;
   for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
-  double gain = 0.9 * 32767.0 / peak;
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < samples.size(); i += 2) {
-    double mean = (samples[i] + samples[i + 1]) / 2.0 * gain;
-    long value = std::lround(mean / 256.0) + 128;
-    out.push_back(static_cast<uint8_t>(std::clamp(value, 1L, 255L)));
-  }
-  return out;
+  double gain = std::min(std::pow(10.0, (level - SpeechLevel(samples, rate)) / 20.0), 32767.0 / peak);
+  for (int16_t& s : samples) s = static_cast<int16_t>(std::lround(s * gain));
 }
 
 bool WriteWave(const fs::path& path, const uint8_t* samples, size_t length, int rate, int bits) {
@@ -112,14 +133,25 @@ bool WriteWave(const fs::path& path, const uint8_t* samples, size_t length, int 
   return static_cast<bool>(out);
 }
 
+// A recording as written: 16-bit samples, little-endian as the format wants.
+bool WriteSpeech(const fs::path& path, const std::vector<int16_t>& samples, int rate) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(samples.size() * 2);
+  for (int16_t s : samples) {
+    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+  }
+  return WriteWave(path, bytes.data(), bytes.size(), rate, 16);
+}
+
 // Two sine waves of the key's row and column frequencies, 120 ms, with soft
 // ends so the tone does not click.
 std::vector<uint8_t> DualTone(double low, double high) {
   constexpr double kPi = 3.14159265358979323846;
-  size_t count = kWordRate * 120 / 1000, ramp = kWordRate * 5 / 1000;
+  size_t count = kToneRate * 120 / 1000, ramp = kToneRate * 5 / 1000;
   std::vector<uint8_t> out(count);
   for (size_t i = 0; i < count; ++i) {
-    double t = static_cast<double>(i) / kWordRate;
+    double t = static_cast<double>(i) / kToneRate;
     double envelope = std::min({1.0, static_cast<double>(i) / ramp, static_cast<double>(count - 1 - i) / ramp});
     double value = 50.0 * envelope * (std::sin(2 * kPi * low * t) + std::sin(2 * kPi * high * t));
     out[i] = static_cast<uint8_t>(std::lround(128 + value));
@@ -169,6 +201,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int rate = korale::EspeakSampleRate();
+  // The built-in synthesizer's own level, on a sentence of news read as it
+  // reads it (the translator's phonemes): every recording is brought to it,
+  // so a recorded word is as loud as the speech around it.
+  if (korale::LoadTranslatorFiles((data / "..").string()) != 0) {
+    std::fprintf(stderr, "korale-voicegen: cannot read regras.rgr and portug.exc beside %s\n", data.c_str());
+    return 1;
+  }
+  std::string phonemes;
+  for (const korale::PhonemeWord& word : korale::MapPhonemes(korale::TranslateText(korale::Utf8ToCp1252(kLevelSentence)))) {
+    for (const korale::PhonemePiece& piece : word) {
+      if (!piece.character_sound) phonemes += piece.text + " ";
+    }
+  }
+  std::vector<int16_t> sentence;
+  korale::EspeakSynthesize(korale::EspeakVoice{}, phonemes, true, Collect, &sentence);
+  const double level = SpeechLevel(sentence, rate);
   Manifest manifest;
   manifest.path = sound / ".voicegen-manifest";
   manifest.Load();
@@ -180,8 +228,8 @@ int main(int argc, char** argv) {
       fs::path file = letters / (row.name + ".wav");
       if (!manifest.Stale(file, row.fields[0])) continue;
       std::vector<int16_t> speech = TrimSilence(Synthesize(row.fields[0]), rate);
-      std::vector<uint8_t> word = ToWordFormat(speech);
-      if (speech.empty() || !WriteWave(file, word.data(), word.size(), kWordRate, 8)) {
+      ToLevel(speech, rate, level);
+      if (speech.empty() || !WriteSpeech(file, speech, rate)) {
         std::fprintf(stderr, "korale-voicegen: cannot make %s\n", file.c_str());
         ++failed;
         continue;
@@ -195,7 +243,7 @@ int main(int argc, char** argv) {
     fs::path file = letters / (row.name + ".wav");
     if (!manifest.Stale(file, row.fields[0] + "+" + row.fields[1])) continue;
     std::vector<uint8_t> tone = DualTone(std::atof(row.fields[0].c_str()), std::atof(row.fields[1].c_str()));
-    if (WriteWave(file, tone.data(), tone.size(), kWordRate, 8)) ++made;
+    if (WriteWave(file, tone.data(), tone.size(), kToneRate, 8)) ++made;
     else ++failed;
   }
 
@@ -209,8 +257,8 @@ int main(int argc, char** argv) {
     std::string utf8 = korale::Cp1252ToUtf8(text);
     if (!manifest.Stale(file, utf8)) continue;
     std::vector<int16_t> speech = TrimSilence(Synthesize(utf8), rate);
-    if (speech.empty() || !WriteWave(file, reinterpret_cast<const uint8_t*>(speech.data()), speech.size() * 2,
-                                     rate, 16)) {
+    ToLevel(speech, rate, level);
+    if (speech.empty() || !WriteSpeech(file, speech, rate)) {
       std::fprintf(stderr, "korale-voicegen: cannot make %s\n", file.c_str());
       ++failed;
       continue;

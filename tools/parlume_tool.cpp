@@ -23,7 +23,7 @@ constexpr Command kCommands[] = {
   {"discover", "discover ADDRESS      the feeds a web page announces", CommandDiscover},
   {"opml", "opml export           the whole channel index as an OPML document", CommandOpml},
   {"phonemes", "phonemes TEXT         the translator's phonetic string", CommandPhonemes},
-  {"words", "words N               the number reader's words", CommandWords},
+  {"words", "words TEXT            the words the text is heard as", CommandWords},
   {"say", "say TEXT OUT.wav      what speech plays for the text, as a WAV file", CommandSay},
 };
 

@@ -8,7 +8,10 @@
 // character sounds, the click, the beep and touch tones are played through the
 // wave player. A key waiting in the key queue stops everything at once and
 // stays queued. Each request is also written to the trace as what the user
-// hears.
+// hears. A text's pieces are worked out first and then played, so tools can
+// show what will be heard; two settings shape them: the news reading (the
+// press's notations rewritten into words first) and punctuation heard as its
+// pauses alone.
 //
 // The console and the voices lean on each other: speaking needs the number
 // reader and the synthesizer of voice/, and the voices play what they make
@@ -29,6 +32,7 @@
 #include "platform/text_conversion.h"
 #include "platform/trace.h"
 #include "platform/audio.h"
+#include "voice/news_reading.h"
 #include "voice/number_reader.h"
 #include "voice/speech_engines.h"
 #include "voice/synthesizer.h"
@@ -53,6 +57,10 @@ bool stopRequested = false;
 int periodPause = 250;
 int commaPause = 150;
 int colonPause = 200;
+// The news reading and punctuation heard as pauses alone: off unless the
+// settings ask, so the literal reading stays what users know.
+bool newsReading = false;
+bool punctuationAsPauses = false;
 
 uint8_t clickImage[WaveHeaderSize + 256];
 uint8_t beepImage[WaveHeaderSize + 512];
@@ -125,23 +133,14 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 128; }
 bool IsPhraseCharacter(unsigned char c) { return IsLetter(c) || c == ' '; }
 
-// The punctuation at the front of `text`: named, then its pause.
-void SayPunctuation(std::string_view text) {
-  if (ConsoleKeyReady()) return;
-  WaitWhileBusy();
-  char c = text[0];
-  PlayCharacterSound(static_cast<unsigned char>(c));
-  bool blank_follows = text.size() > 1 && text[1] == ' ';
-  switch (c) {
-    case '(': case ')': case ':': case ';': SpeechPause(colonPause); break;
-    case ',': case '-': if (blank_follows) SpeechPause(commaPause); break;
-    case '.': if (blank_follows) SpeechPause(periodPause); break;
-  }
-}
+std::string synthDatabase;  // DIFONES of the speed row, for the start error
+void FailToStart(int code, const std::string& database);
 
 // A run of letters and blanks goes to the synthesizer in parts of at most 999
 // characters, cut at a blank where one is found, so a long run is read whole.
 void SayPhrase(std::string_view phrase) {
+  // The voice opens in the background; its failure is known only here.
+  if (int code = SynthesizerReady(); code != 0) FailToStart(code, synthDatabase);
   while (!phrase.empty() && !stopRequested) {
     size_t length = phrase.size();
     if (length > kLongestPhrase) {
@@ -174,18 +173,80 @@ bool IsWww(std::string_view piece) {
   return UpperCaseLatin1(piece) == "WWW";
 }
 
-void SpeakPieces(std::string text) {
-  text += ' ';
-  stopRequested = false;
-  char last = ' ';
-  int repeats = 0;
-  while (!stopRequested && !text.empty()) {
+using Kind = SpeechPiece::Kind;
+
+void Add(std::vector<SpeechPiece>& pieces, Kind kind, std::string text, int value = 0) {
+  pieces.push_back(SpeechPiece{kind, std::move(text), value});
+}
+
+// The punctuation at the front of `text`: named, then its pause. With
+// punctuation as pauses, a sign that pauses is not named; one that does not
+// ("3.5", "a,b", an address) still is, or it would vanish.
+void AddPunctuation(std::vector<SpeechPiece>& pieces, std::string_view text) {
+  char c = text[0];
+  bool blank_follows = text.size() > 1 && text[1] == ' ';
+  int pause = 0;
+  switch (c) {
+    case '(': case ')': case ':': case ';': pause = colonPause; break;
+    case ',': case '-': if (blank_follows) pause = commaPause; break;
+    case '.': if (blank_follows) pause = periodPause; break;
+  }
+  bool paused = c == '(' || c == ')' || c == ':' || c == ';' || blank_follows;
+  if (!(punctuationAsPauses && paused)) Add(pieces, Kind::Character, "", static_cast<unsigned char>(c));
+  if (pause > 0) Add(pieces, Kind::Pause, "", pause);
+}
+
+// A pause after punctuation is also played as silence while it lasts, so a
+// captured recording holds it as the listener hears it; the wait itself is
+// still the pause a key shortens. The playback modes would shorten the
+// silence: they are off for it, as for the click.
+void PlayPause(int milliseconds) {
+  if (milliseconds < 1 || ConsoleKeyReady()) return;
+  std::vector<uint8_t> image(WaveHeaderSize + static_cast<size_t>(milliseconds) * 11025 / 1000, 128);
+  MakeWaveHeader(image.data(), static_cast<uint32_t>(image.size() - WaveHeaderSize), 11025, 1, 8);
+  bool fast = fastPlayback, dropping = dropPeriods;
+  fastPlayback = dropPeriods = false;
+  WaitWhileBusy();
+  PlayWaveImage(image.data(), image.size());
+  SpeechPause(milliseconds);
+  WaitWhileBusy();
+  fastPlayback = fast;
+  dropPeriods = dropping;
+}
+
+void PlayPieces(const std::vector<SpeechPiece>& pieces) {
+  for (const SpeechPiece& piece : pieces) {
+    if (stopRequested) return;
     if (ConsoleKeyReady()) {
       StopSpeech();
       return;
     }
+    switch (piece.kind) {
+      case Kind::Number: SayWords(piece.text, false); break;
+      case Kind::Recorded: PlayRecordedSound(piece.text); break;
+      case Kind::Character: WaitWhileBusy(); PlayCharacterSound(piece.value); break;
+      case Kind::Phrase: SayPhrase(piece.text); break;
+      case Kind::Pause: PlayPause(piece.value); break;
+      case Kind::Click: PlayClick(); break;
+    }
+  }
+}
+
+void AddSpelled(std::vector<SpeechPiece>& pieces, std::string_view text) {
+  for (unsigned char c : text) Add(pieces, Kind::Character, "", c);
+}
+
+}  // namespace
+
+std::vector<SpeechPiece> SpeechPieces(std::string_view input) {
+  std::string text = newsReading ? NewsText(input) : std::string(input);
+  text += ' ';
+  std::vector<SpeechPiece> pieces;
+  char last = ' ';
+  int repeats = 0;
+  while (!text.empty()) {
     while (!text.empty() && text[0] == '0') {
-      PlayRecordedSound("_zero");
+      Add(pieces, Kind::Recorded, "_zero");
       text.erase(0, 1);
     }
     if (text.empty()) break;
@@ -196,21 +257,21 @@ void SpeakPieces(std::string text) {
       std::string number = text.substr(0, n);
       size_t sign = OrdinalSignLength(text, n);
       if (number.find('-') != std::string::npos || n >= 7) {
-        SpellText(number);
+        AddSpelled(pieces, number);
       } else if (sign > 0) {
         bool feminine = static_cast<unsigned char>(text[n + sign - 1]) == kFeminineOrdinal;
-        SayPhrase(OrdinalWords(static_cast<uint32_t>(std::stoul(number)), feminine) + " ");
+        Add(pieces, Kind::Phrase, OrdinalWords(static_cast<uint32_t>(std::stoul(number)), feminine) + " ");
         n += sign;
       } else {
-        SayWords(NumberWords(static_cast<uint32_t>(std::stoul(number))), false);
+        Add(pieces, Kind::Number, NumberWords(static_cast<uint32_t>(std::stoul(number))));
       }
       text.erase(0, n);
     } else if (IsPhraseCharacter(first)) {
       size_t n = 0;
       while (n < text.size() && IsPhraseCharacter(text[n])) ++n;
       std::string_view piece(text.data(), n);
-      if (IsWww(piece)) SpellText(piece.substr(0, 3));
-      else SayPhrase(piece);
+      if (IsWww(piece)) AddSpelled(pieces, piece.substr(0, 3));
+      else Add(pieces, Kind::Phrase, std::string(piece));
       text.erase(0, n);
       if (text.size() >= 2 && text[0] == '-' && IsLetter(text[1])) text.erase(0, 1);
     } else {
@@ -218,7 +279,7 @@ void SpeakPieces(std::string text) {
       bool clicked = false;
       if (c == last) {
         if (++repeats > 3) {
-          PlayClick();
+          Add(pieces, Kind::Click, "");
           clicked = true;
         }
       } else {
@@ -227,23 +288,25 @@ void SpeakPieces(std::string text) {
       }
       if (c == '-') {
         char next = text.size() < 3 ? ' ' : text[1];
-        if (next == ' ' || next == '-') SayPunctuation(text);
-        else if (IsDigit(next)) PlayRecordedSound("_MENOS");
-        else PlayCharacterSound('-');
+        if (next == ' ' || next == '-') AddPunctuation(pieces, text);
+        else if (IsDigit(next)) Add(pieces, Kind::Recorded, "_MENOS");
+        else Add(pieces, Kind::Character, "", '-');
       } else if (text.compare(0, 3, "://") == 0) {
-        SpellText(":");
+        Add(pieces, Kind::Character, "", ':');
       } else if (!clicked) {
         switch (c) {
-          case '(': case ')': case ',': case '.': case ':': case ';': SayPunctuation(text); break;
+          case '(': case ')': case ',': case '.': case ':': case ';': AddPunctuation(pieces, text); break;
           case ' ': case '\t': break;
-          default:
-            if (!ConsoleKeyReady()) PlayCharacterSound(static_cast<unsigned char>(c));
+          default: Add(pieces, Kind::Character, "", static_cast<unsigned char>(c));
         }
       }
       text.erase(0, 1);
     }
   }
+  return pieces;
 }
+
+namespace {
 
 // Said when the speech service stops answering and the built-in voice takes
 // over, once until an engine starts again: a service that keeps failing at
@@ -258,15 +321,20 @@ void SayServiceLostNotice() {
   Speak(Utf8ToCp1252(kServiceLostNotice));
 }
 
-// The external engine stopped answering: the built-in voice reads from now on.
+// The external engine stopped answering: the built-in voice reads from now
+// on, beginning with what the engine left unsaid, so nothing is lost.
 void FallBackToBuiltInVoice() {
   engineActive = false;
   utterancePending = false;
+  std::string unsaid = EngineUnspoken();
   FinishEngine();
   SayServiceLostNotice();
+  if (!unsaid.empty()) Speak(unsaid);
 }
 
 void FailToStart(int code, const std::string& database) {
+  // Found at the first phrase, the error may follow text already written.
+  if (ConsoleColumn() != 1) WriteLine();
   Write(Utf8ToCp1252("Erro de inicialização: ") + std::to_string(code));
   WriteLine();
   Write("Banco de dados de voz: " + database);
@@ -278,7 +346,7 @@ void FailToStart(int code, const std::string& database) {
 
 }  // namespace
 
-void StartSpeech(int speed, const std::string& sound_directory) {
+void ReadSpeechSettings(int speed) {
   if (speed < 1) speed = SettingNumber(ReadSetting("TRADUTOR", "VELOCIDADE"), 0);
   if (speed < 1 || speed > 5) speed = 3;
   speechSpeed = speed;
@@ -288,12 +356,22 @@ void StartSpeech(int speed, const std::string& sound_directory) {
   colonPause = PerSpeedNumber("PAUSADOISPONTOS", 200);
   fastPlayback = SettingOn(PerSpeed("RAPIDINHO"));
   dropPeriods = SettingOn(PerSpeed("CORTAFALA"));
+  punctuationAsPauses = SettingOn(ReadSetting("TRADUTOR", "PAUSAS"));
+  newsReading = SettingOn(ReadSetting("TRADUTOR", "NOTICIAS"));
+  // Without its table the news reading still reads numbers, money, times
+  // and dates; only abbreviations and units are then read literally.
+  if (newsReading) LoadReadingTable(DiphoneDirectory() + "abreviaturas.txt");
+}
+
+void StartSpeech(int speed, const std::string& sound_directory) {
+  ReadSpeechSettings(speed);
   SynthesizerSettings synth;
   synth.database = PerSpeed("DIFONES").substr(0, 8);
   synth.cut = PerSpeedNumber("CORTEFON", 0);
   synth.overlap = PerSpeedNumber("SOBRAFON", 0);
   synth.word_pause = PerSpeedNumber("INTERPAL", 0);
   synth.speed = speechSpeed;
+  synthDatabase = synth.database;
   if (int code = StartSynthesizer(synth); code != 0) FailToStart(code, synth.database);
 
   soundDirectory = WithSlash(sound_directory);
@@ -342,7 +420,8 @@ void Speak(std::string_view text) {
     }
     return;
   }
-  SpeakPieces(std::string(text));
+  stopRequested = false;
+  PlayPieces(SpeechPieces(text));
 }
 
 void WriteAndSpeak(std::string_view text) {

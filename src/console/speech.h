@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korale {
 
@@ -13,6 +14,22 @@ namespace korale {
 // built-in synthesizer cannot start.
 void StartSpeech(int speed, const std::string& sound_directory);
 void EndSpeech();
+
+// Reads the settings of the speed row (below 1: TRADUTOR/VELOCIDADE) that
+// shape what is heard: the pauses, the playback modes, the news reading and
+// punctuation as pauses. StartSpeech begins with it; tools call it alone.
+void ReadSpeechSettings(int speed);
+
+// One step of reading a text aloud. Speak plays them in order; tools show
+// them as what will be heard.
+struct SpeechPiece {
+  enum class Kind { Number, Recorded, Character, Phrase, Pause, Click };
+  Kind kind;
+  std::string text;  // Number: the number reader's words; Recorded: a sound's name; Phrase: the phrase
+  int value = 0;     // Character: its code; Pause: milliseconds
+};
+// The steps of a text (Windows-1252) with the settings read last.
+std::vector<SpeechPiece> SpeechPieces(std::string_view text);
 
 void Speak(std::string_view text);
 void WriteAndSpeak(std::string_view text);

@@ -35,7 +35,8 @@ bool EspeakSynthesize(const EspeakVoice& voice, std::string_view utf8, bool phon
 // The desktop's speech service (speech-dispatcher). Open answers false when the
 // service cannot be reached or does not answer within about a second. Rate
 // and pitch are -100..100. No call waits on the service without a bound: a
-// message that does not end within its expected length and a margin ends the
+// call or a message's begin not answered within about a second, or a stretch
+// of a message not said within its expected length and a margin, ends the
 // connection, and Speaking answers false from then on.
 bool SpeechServiceOpen(int voice_type, int rate, int pitch, const std::string& language);
 bool SpeechServiceSay(const std::string& utf8);
@@ -43,6 +44,8 @@ bool SpeechServiceSpeaking();
 // The service was there but stopped answering (at the connection, during a
 // message or when closing), as opposed to absent.
 bool SpeechServiceFailed();
+// What the service was given and had not said when it failed (UTF-8), once.
+std::string SpeechServiceUnspoken();
 void SpeechServiceStop();
 void SpeechServiceClose();
 

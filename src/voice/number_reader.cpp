@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The number reader and the spoken clock. A number becomes Portuguese words by
-// groups of three digits; the words' recordings (8-bit mono, 11025 per second,
-// samples from byte 44) are joined into one sound of up to 30000 samples, so a
-// number is heard without gaps, and played as a wave image. The clock says the
+// groups of three digits; the words' recordings (canonical wave files, samples
+// from byte 44, in the format their header gives: 8-bit mono at 11025 per
+// second, or the voice pack's 16-bit sound at the synthesizer's rate) are
+// joined into one sound of under three seconds, so a number is heard without
+// gaps, and played as a wave image. The clock says the
 // hour and the date with the same words and a few of its own.
 #include "voice/number_reader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -62,15 +65,32 @@ std::string GroupWords(const char* g) {
   return words;
 }
 
-// The joined sound: a wave header and the samples of the words so far.
+// A recording's sample format, from its canonical header.
+struct Format {
+  uint32_t rate = 11025;
+  uint16_t channels = 1;
+  uint16_t bits = 8;
+  bool operator==(const Format&) const = default;
+  // The room for a joined sound: 30000 bytes of 8-bit sound at 11025 per
+  // second (under three seconds), and as long a sound in any other format.
+  size_t Room() const {
+    size_t frame = static_cast<size_t>(channels) * std::max<uint16_t>(bits / 8, 1);
+    return static_cast<size_t>(static_cast<uint64_t>(kSoundRoom) * rate / 11025) * frame;
+  }
+};
+
+// The joined sound: a wave header and the samples of the words so far, all
+// of one format.
 struct Sound {
   std::vector<uint8_t> image = std::vector<uint8_t>(WaveHeaderSize);
   std::vector<std::string> names;
+  Format format;
   size_t Samples() const { return image.size() - WaveHeaderSize; }
 };
 
 void PlaySound(Sound& sound) {
-  MakeWaveHeader(sound.image.data(), static_cast<uint32_t>(sound.Samples()), 11025, 1, 8);
+  MakeWaveHeader(sound.image.data(), static_cast<uint32_t>(sound.Samples()), sound.format.rate,
+                 sound.format.channels, sound.format.bits);
   WaitPendingSpeech();
   if (!ConsoleKeyReady()) {
     for (const std::string& name : sound.names) Trace("play", name);
@@ -81,22 +101,27 @@ void PlaySound(Sound& sound) {
   sound.image.resize(WaveHeaderSize);
 }
 
-std::string WordSoundName(std::string word, bool feminine_last) {
-  for (char& c : word) {
-    if (c == '\xE3') c = 'a';
-    else if (c == '\xF5') c = 'o';
-  }
-  if (word == "dezessete") word = "dezeset";
-  std::string name = ("_" + word).substr(0, 8);
-  if (feminine_last && name == "_um") name = "_uma";
-  if (feminine_last && name == "_dois") name = "_duas";
-  return name;
-}
+struct Samples {
+  Format format;
+  std::string bytes;
+};
 
-std::optional<std::string> ReadSamples(const std::string& name) {
+// A word's samples: the bytes from 44 on, in the format its header gives.
+std::optional<Samples> ReadSamples(const std::string& name) {
   std::optional<std::string> file = ReadWholeFile(LettersDirectory() + name + ".wav");
   if (!file) return std::nullopt;
-  return file->size() > WaveHeaderSize ? file->substr(WaveHeaderSize) : std::string();
+  Samples samples;
+  if (file->size() >= WaveHeaderSize) {
+    auto little = [&](size_t at, int bytes) {
+      uint32_t v = 0;
+      for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>((*file)[at + static_cast<size_t>(i)]);
+      return v;
+    };
+    Format f{little(24, 4), static_cast<uint16_t>(little(22, 2)), static_cast<uint16_t>(little(34, 2))};
+    if (f.rate > 0 && f.channels > 0 && (f.bits == 8 || f.bits == 16)) samples.format = f;
+    samples.bytes = file->substr(WaveHeaderSize);
+  }
+  return samples;
 }
 
 // 0 for Sunday, for any day of the Gregorian calendar.
@@ -111,6 +136,18 @@ int Weekday(int day, int month, int year) {
 }
 
 }  // namespace
+
+std::string WordSoundName(std::string word, bool feminine_last) {
+  for (char& c : word) {
+    if (c == '\xE3') c = 'a';
+    else if (c == '\xF5') c = 'o';
+  }
+  if (word == "dezessete") word = "dezeset";
+  std::string name = ("_" + word).substr(0, 8);
+  if (feminine_last && name == "_um") name = "_uma";
+  if (feminine_last && name == "_dois") name = "_duas";
+  return name;
+}
 
 std::string NumberWords(uint32_t n) {
   if (n == 0) return "zero";
@@ -150,14 +187,18 @@ void SayWords(std::string_view words, bool feminine) {
     at = end;
     bool last = text.compare(text.find_first_not_of(' ', at), std::string::npos, "*") == 0;
     std::string name = WordSoundName(word, feminine && last);
-    std::optional<std::string> samples = ReadSamples(name);
+    std::optional<Samples> samples = ReadSamples(name);
     if (!samples) continue;
-    if (sound.Samples() + samples->size() > kSoundRoom) {
+    // Words join only with words of their own format.
+    if (sound.Samples() > 0 && !(samples->format == sound.format)) PlaySound(sound);
+    sound.format = samples->format;
+    size_t room = sound.format.Room();
+    if (sound.Samples() + samples->bytes.size() > room) {
       if (sound.Samples() > 0) PlaySound(sound);
       // A single word longer than the room is cut to it.
-      if (samples->size() > kSoundRoom) samples->resize(kSoundRoom);
+      if (samples->bytes.size() > room) samples->bytes.resize(room);
     }
-    sound.image.insert(sound.image.end(), samples->begin(), samples->end());
+    sound.image.insert(sound.image.end(), samples->bytes.begin(), samples->bytes.end());
     sound.names.push_back(name);
   }
   if (sound.Samples() > 0) PlaySound(sound);

@@ -14,6 +14,9 @@ std::string NumberWords(uint32_t n);
 // Joins the recordings of the words into one sound and plays it; feminine
 // says "uma" and "duas" for a last "um" or "dois".
 void SayWords(std::string_view words, bool feminine);
+// The name of a word's recording: "_dezeset" for "dezessete", "_quatroc"
+// for "quatrocentos"; with `feminine_last`, "_uma" and "_duas".
+std::string WordSoundName(std::string word, bool feminine_last);
 // The ordinal of a number in Portuguese words (Windows-1252), separated by
 // blanks: "vigésimo primeiro", or "vigésima primeira" when feminine. No
 // recordings exist for them: the built-in synthesizer reads them.

@@ -156,6 +156,8 @@ void EngineStop() {
   }
 }
 
+std::string EngineUnspoken() { return Utf8ToCp1252(SpeechServiceUnspoken()); }
+
 bool EngineFailed() { return (kind == Kind::Service || kind == Kind::None) && SpeechServiceFailed(); }
 
 void FinishEngine() {

@@ -21,5 +21,7 @@ void FinishEngine();
 // The engine stopped answering (the speech service, at its connection or in a
 // message); it has let go of it and speaks no more.
 bool EngineFailed();
+// What a failed engine had been given and not said (Windows-1252), once.
+std::string EngineUnspoken();
 
 }  // namespace korale

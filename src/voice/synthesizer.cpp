@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer, both stages together. At start it loads the
-// translator's rules and exceptions from the diphone directory and opens the
-// espeak-ng voice that stands for the diphone database. A phrase is turned
+// translator's rules and exceptions from the diphone directory and, on a
+// worker thread, opens the espeak-ng voice that stands for the diphone
+// database; the first phrase waits for it. A phrase is turned
 // into the translator's phonetic string, its units are mapped onto espeak-ng's
 // phoneme mnemonics, and the words between two character sounds go to
 // libespeak-ng together, as one phrase of phoneme input with each word's
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <vector>
 
 #include "console/key_queue.h"
@@ -47,6 +49,8 @@ constexpr size_t kFirstPiece = 441;     // 20 ms at 22050 per second
 constexpr size_t kLargestPiece = 16384;
 
 bool started = false;
+std::future<bool> opening;  // the voice being opened on a worker thread
+bool voiceOpen = false;
 EspeakVoice voice;
 int wordPause = 0;
 void (*phraseHook)(std::string_view) = nullptr;
@@ -144,32 +148,51 @@ std::vector<Segment> Segments(const std::vector<PhonemeWord>& words) {
 
 }  // namespace
 
+std::string DiphoneDirectory() {
+  std::string directory = ReadUserSetting("TRADUTOR", "DIRDIFONES", "");
+  if (directory.empty()) directory = KoraleRoot() + "/som/difones";
+  if (directory.back() != '/') directory += '/';
+  return directory;
+}
+
 int StartSynthesizer(const SynthesizerSettings& settings) {
-  started = false;
+  CloseSynthesizer();
   voice.name = settings.database.empty() ? "pt-br" : settings.database;
   voice.words_per_minute = kWordsPerMinute[std::clamp(settings.speed, 1, 5) - 1];
   voice.pitch = 50;
   wordPause = std::max(settings.word_pause, 0);
   voice.word_gap_ms = wordPause;
-  if (!EspeakStart() || !EspeakVoiceAvailable(voice.name)) return 1;
-  std::string directory = ReadUserSetting("TRADUTOR", "DIRDIFONES", "");
-  if (directory.empty()) directory = KoraleRoot() + "/som/difones";
-  if (int code = LoadTranslatorFiles(directory); code != 0) {
+  if (int code = LoadTranslatorFiles(DiphoneDirectory()); code != 0) {
     FreeRules();
     return code;
   }
+  // Starting libespeak-ng and loading its voice take most of a start; the
+  // greeting is a recording and need not wait for them.
+  opening = std::async(std::launch::async, [name = voice.name] {
+    return EspeakStart() && EspeakVoiceAvailable(name);
+  });
   started = true;
   return 0;
 }
 
+int SynthesizerReady() {
+  if (!started) return 0;
+  if (opening.valid()) voiceOpen = opening.get();
+  return voiceOpen ? 0 : 1;
+}
+
 void CloseSynthesizer() {
+  // A start still running finishes first: the library is not for two at once.
+  if (opening.valid()) opening.wait();
+  opening = {};
+  voiceOpen = false;
   FreeRules();
   started = false;
 }
 
 void PlayPhrase(std::string_view phrase) {
   if (phraseHook) phraseHook(phrase);
-  if (!started || Blank(phrase)) return;
+  if (!started || SynthesizerReady() != 0 || Blank(phrase)) return;
   WaitPendingSpeech();
   Stream stream;
   stream.rate = EspeakSampleRate();

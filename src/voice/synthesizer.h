@@ -18,11 +18,16 @@ struct SynthesizerSettings {
   int speed = 3;         // speechSpeed
 };
 
-// 0 when started; 1 when the voice or its data cannot be opened; 2 when the
-// rules or exceptions file of the diphone directory (TRADUTOR/DIRDIFONES of
-// the user's KORALE.INI, by default "som/difones" of the KORALE root) cannot
-// be read.
+// 0 when started; 2 when the rules or exceptions file of the diphone
+// directory (TRADUTOR/DIRDIFONES of the user's KORALE.INI, by default
+// "som/difones" of the KORALE root) cannot be read. The voice opens in the
+// background: SynthesizerReady waits for it.
 int StartSynthesizer(const SynthesizerSettings& settings);
+// Waits until the voice has opened: 0, or 1 when the voice or its data cannot
+// be opened.
+int SynthesizerReady();
+// The diphone directory, ending in "/": the translator's rules and tables.
+std::string DiphoneDirectory();
 void CloseSynthesizer();
 
 // Says a phrase (letters and blanks, Windows-1252); returns when it has been

@@ -231,7 +231,11 @@ TEST_F(SpeechTest, SpeedAndDirectoriesAtStart) {
 TEST_F(SpeechTest, VoiceThatCannotOpenShowsTheErrorAndWaitsForEnter) {
   WriteSettings("[SINTETIZADOR]\nDIFONES3=semvozaqui\n");
   EndSpeech();
-  int code = Run("<ENTER>", [] { StartSpeech(3, ""); });
+  // The voice opens in the background: its failure shows at the first phrase.
+  int code = Run("<ENTER>", [] {
+    StartSpeech(3, "");
+    Speak("Bom dia");
+  });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Row(1), "Erro de inicialização: 1");
   EXPECT_EQ(Row(2), "Banco de dados de voz: semvozaq");
@@ -296,21 +300,32 @@ TEST_F(SpeechTest, SpeechServiceThatNeverAnswersGivesWayToTheBuiltInVoice) {
   close(silent);
 }
 
-// A speech service that takes every command and never ends a message (its
-// audio cannot open): the message is given up after its expected length and a
-// margin, the built-in voice takes over, and recordings no longer wait.
-TEST_F(SpeechTest, SpeechServiceMessageThatNeverEndsGivesWayToTheBuiltInVoice) {
-  std::string path = Root() + "/speechd.sock";
-  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  path.copy(address.sun_path, path.size());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  // Answers each line as the service would, and never sends an end notice.
-  std::thread service([listener] {
-    int c = accept(listener, nullptr, nullptr);
+// A stand-in for the speech service on a local socket: it answers every
+// command as the service would, sends `after_message` (notices) after taking
+// a message, and never ends one, as a service whose audio hangs.
+class FakeSpeechService {
+ public:
+  FakeSpeechService(const std::string& path, std::string after_message) {
+    listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, std::min(path.size(), sizeof address.sun_path - 1));
+    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener_, 4), 0);
+    thread_ = std::thread([this, notices = std::move(after_message)] { Serve(notices); });
+    setenv("SPEECHD_ADDRESS", ("unix_socket:" + path).c_str(), 1);
+  }
+  ~FakeSpeechService() {
+    unsetenv("SPEECHD_ADDRESS");
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    thread_.join();
+  }
+
+ private:
+  void Serve(const std::string& notices) {
+    int c = accept(listener_, nullptr, nullptr);
+    if (c < 0) return;
     std::string pending;
     bool in_text = false;
     char buffer[512];
@@ -322,7 +337,7 @@ TEST_F(SpeechTest, SpeechServiceMessageThatNeverEndsGivesWayToTheBuiltInVoice) {
         if (in_text) {
           if (line != ".") continue;
           in_text = false;
-          reply = "225-1\r\n225 OK MESSAGE QUEUED\r\n";
+          reply = "225-1\r\n225 OK MESSAGE QUEUED\r\n" + notices;
         } else if (line == "SPEAK" || line == "speak") {
           in_text = true;
           reply = "230 OK RECEIVING DATA\r\n";
@@ -333,8 +348,16 @@ TEST_F(SpeechTest, SpeechServiceMessageThatNeverEndsGivesWayToTheBuiltInVoice) {
       }
     }
     close(c);
-  });
-  setenv("SPEECHD_ADDRESS", ("unix_socket:" + path).c_str(), 1);
+  }
+  int listener_;
+  std::thread thread_;
+};
+
+// A message the service takes and never begins (its audio cannot open): the
+// built-in voice takes over, says so, then says the message itself; the
+// recording after it no longer waits for the service.
+TEST_F(SpeechTest, SpeechServiceMessageThatNeverBeginsIsSaidByTheBuiltInVoice) {
+  FakeSpeechService service(Root() + "/speechd.sock", "");
   WriteSettings("[TRADUTOR]\nSAPI=S\nDIRLETRAS=" + letters_ + "\n[SERVFALA]\nTIPOSAPI=5\n");
   EndSpeech();
   StartSpeech(3, "");
@@ -344,13 +367,33 @@ TEST_F(SpeechTest, SpeechServiceMessageThatNeverEndsGivesWayToTheBuiltInVoice) {
   Speak("Bom dia");
   PlayRecordedSound("_DEL");
   EXPECT_FALSE(SpeechEngineActive());
-  EXPECT_EQ(TakeTrace(),
-            (Lines{"say Bom dia", "say O serviço de fala não responde e a voz interna assume", "play _DEL"}));
+  EXPECT_EQ(TakeTrace(), (Lines{"say Bom dia", "say O serviço de fala não responde e a voz interna assume",
+                                "say Bom dia", "play _DEL"}));
+  EXPECT_EQ(phrases.back(), "Bom dia ");
   EndSpeech();
-  shutdown(listener, SHUT_RDWR);
-  close(listener);
-  service.join();
-  unsetenv("SPEECHD_ADDRESS");
+}
+
+// A service that falls silent in the middle of a long text is found out at
+// the next index mark that does not come, and the built-in voice says the
+// text from the last mark reached on.
+TEST_F(SpeechTest, SpeechServiceFallingSilentMidTextLosesNothing) {
+  FakeSpeechService service(Root() + "/speechd.sock",
+                            "701-1\r\n701-1\r\n701 BEGIN\r\n700-1\r\n700-1\r\n700-0\r\n700 END\r\n");
+  WriteSettings("[TRADUTOR]\nSAPI=S\nDIRLETRAS=" + letters_ + "\n[SERVFALA]\nTIPOSAPI=5\n");
+  EndSpeech();
+  StartSpeech(3, "");
+  ASSERT_TRUE(SpeechEngineActive());
+  TakeTrace();
+  phrases.clear();
+  std::string text = "O governo anunciou hoje novas medidas para a economia do pais";
+  Speak(text);
+  WaitPendingSpeech();
+  EXPECT_FALSE(SpeechEngineActive());
+  // The first mark stands after "O governo anunciou hoje novas ", heard
+  // before the service fell silent.
+  EXPECT_EQ(TakeTrace(), (Lines{"say " + text, "say O serviço de fala não responde e a voz interna assume",
+                                "say medidas para a economia do pais"}));
+  EndSpeech();
 }
 
 TEST_F(SpeechTest, CaseFolding) {

@@ -151,7 +151,7 @@ TEST_F(PackageTest, ManualPagesAreWellFormedPortuguese) {
                         "share/korale", "Qual sua opção?"}},
       {"parlume-tool.1.gz", {"NOME", "COMANDOS", "feed [--count] ARQUIVO", "get ENDEREÇO", "url ENDEREÇO", "discover ENDEREÇO",
                              "opml export", "setting SEÇÃO",
-                             "phonemes TEXTO", "words N", "say TEXTO"}},
+                             "phonemes TEXTO", "words TEXTO", "say TEXTO"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);

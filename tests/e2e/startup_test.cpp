@@ -92,14 +92,15 @@ TEST_F(ProgramTest, AMissingSpeechOrSoundLibraryIsAPartThatCannotStart) {
     const char* soname;
     const char* settings;
     std::vector<std::string> env;
-    const char* first_row;
+    std::vector<std::string> first_rows;
   } cases[] = {
-    // The built-in synthesizer is espeak-ng: the program reports it cannot start.
-    {"libespeak-ng.so.1", "", {}, "Erro de inicialização: 1"},
+    // The built-in synthesizer is espeak-ng: the program reports it cannot
+    // start when it first needs it, after its recorded greeting.
+    {"libespeak-ng.so.1", "", {}, {"Parlume - versão 1.1", "Erro de inicialização: 1"}},
     // The built-in voice reads in place of the speech service.
-    {"libspeechd.so.2", sapi, {}, "Parlume - versão 1.1"},
+    {"libspeechd.so.2", sapi, {}, {"Parlume - versão 1.1"}},
     // The program runs silent.
-    {"libSDL2-2.0.so.0", "", {"KORALE_AUDIO=sdl", "SDL_AUDIODRIVER=dummy"}, "Parlume - versão 1.1"},
+    {"libSDL2-2.0.so.0", "", {"KORALE_AUDIO=sdl", "SDL_AUDIODRIVER=dummy"}, {"Parlume - versão 1.1"}},
   };
   for (const auto& c : cases) {
     for (bool loads : {false, true}) {
@@ -112,7 +113,9 @@ TEST_F(ProgramTest, AMissingSpeechOrSoundLibraryIsAPartThatCannotStart) {
       env.push_back("LD_LIBRARY_PATH=" + libraries);
       EXPECT_EQ(RunParlume("<ESC>", env), 0);
       std::vector<std::string> screen = Screen();
-      EXPECT_EQ(screen.empty() ? "(no screen)" : screen[0], c.first_row);
+      screen.resize(std::max(screen.size(), c.first_rows.size()));
+      EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.begin() + static_cast<long>(c.first_rows.size())),
+                c.first_rows);
     }
   }
 }

@@ -132,6 +132,27 @@ TEST_F(NumberReaderTest, LongSoundsAreSplitAt30000Samples) {
   EXPECT_EQ(log_->writes[2].size(), 30000u);  // a longer word is cut to the room
 }
 
+// The voice pack's words are 16-bit at the synthesizer's rate: they join as
+// the 8-bit ones do, the room is as long a sound, and a word of another
+// format starts a sound of its own.
+TEST_F(NumberReaderTest, WordsOfTheVoicePacksFormatJoinInIt) {
+  testing_support::WriteWave(letters_ + "/_cento.wav", std::vector<uint8_t>(40000, 1), 22050, 16);
+  testing_support::WriteWave(letters_ + "/_e.wav", std::vector<uint8_t>(30000, 2), 22050, 16);
+  testing_support::WriteWave(letters_ + "/_mil.wav", std::vector<uint8_t>(200000, 3), 22050, 16);
+  Word("_um", 100, 4);
+  SayWords("cento e um mil", false);
+  ASSERT_EQ(log_->opens.size(), 3u);
+  EXPECT_EQ(log_->opens[0].rate, 22050);
+  EXPECT_EQ(log_->opens[0].bits, 16);
+  EXPECT_EQ(log_->opens[1].bits, 8);
+  EXPECT_EQ(log_->opens[2].bits, 16);
+  std::vector<size_t> sizes;
+  for (const auto& w : log_->writes) sizes.push_back(w.size());
+  // 70000 bytes of the first sound go in pieces of at most 65534; the room of
+  // 16-bit sound at 22050 per second is 120000 bytes.
+  EXPECT_EQ(sizes, (std::vector<size_t>{65534, 4466, 256, 65534, 54466}));
+}
+
 TEST_F(NumberReaderTest, ClockSequences) {
   Words({"_uma", "_duas", "_zero", "_um", "_hora", "_horas", "_minuto", "_minutos", "_trinta", "_Sexta",
          "_Sabado", "_primeir", "_de", "_Marco", "_Feverei", "_dois", "_mil", "_e", "_vinte", "_quatro",

@@ -104,11 +104,17 @@ TEST_F(SynthesizerTest, StartAnswersWhetherTheVoiceAndTheTranslatorFilesOpen) {
     if (*c.missing) std::filesystem::rename(Root() + "/difones/" + c.missing, moved);
     SynthesizerSettings settings;
     settings.database = c.code == 1 ? "nenhuma-voz" : "";
-    EXPECT_EQ(StartSynthesizer(settings), c.code);
+    // The voice opens in the background: whether it did is known when ready.
+    int code = StartSynthesizer(settings);
+    if (code == 0) code = SynthesizerReady();
+    EXPECT_EQ(code, c.code);
     CloseSynthesizer();
     if (c.code != 0) {
-      // Speech start shows the failure and ends the program after a line.
-      int exit_code = Run("<ENTER>", [] { StartSpeech(3, ""); });
+      // Speech shows the failure and ends the program after a line.
+      int exit_code = Run("<ENTER>", [] {
+        StartSpeech(3, "");
+        Speak("Bom dia");
+      });
       EXPECT_NE(exit_code, -1);
       EXPECT_EQ(Row(1), "Erro de inicialização: " + std::to_string(c.code));
       EXPECT_EQ(Row(2), c.code == 1 ? "Banco de dados de voz: nenhuma-" : "Banco de dados de voz:");

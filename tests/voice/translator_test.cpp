@@ -273,6 +273,11 @@ TEST_F(BrazilianRules, ReadWordsAsBraziliansSayThem) {
     {"alto", "'aUtU"},         {"papel", "pap'EU"},       {"tia", "tS'i&"},
     {"glória", "gl'O*j&"},     {"aqui", "ak'i"},          {"ataque", "at'aky"},
     {"muito", "m'u~ItU"},      {"ruim", "xu'iN"},         {"d'água", "d'agw&"},
+    // The crase keeps the stress of the word it joins; news words whose e or
+    // o the rules would open or close wrongly.
+    {"àquele", "ak'ely"},      {"àquilo", "ak'ilU"},      {"congresso", "koNgR'EsU"},
+    {"reforma", "xef'O*@-m&"}, {"impostos", "imp'OstUs"}, {"imposto", "imp'ostU"},
+    {"queda", "k'Ed&"},        {"moço", "m'osU"},         {"redes", "x'edZys"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PhonemeLine(MapPhonemes(TranslateText(Utf8ToCp1252(c.text)))), std::string("[[") + c.phonetic + "]]")
