@@ -102,4 +102,31 @@ TEST_F(UnkeptChangeTest, ANameTheFileCannotHoldIsRefusedWithItsReason) {
   }
 }
 
+// What another program writes to the index while the form is open stays: the
+// form's change is made to the file as it is when the form ends.
+class EditFormTest : public testing_support::ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    korale::StartSpeech(3, Root() + "/no-recordings");
+    indexFilePath = Root() + "/parlume.ini";
+    WriteFile(indexFilePath, "[A]\nk=http://k\n");
+  }
+  void TearDown() override {
+    korale::SetMessageObserver(nullptr);
+    ConsoleTest::TearDown();
+  }
+  // Writes the index as another program would, as ESC leaves the form.
+  static void WriteMeanwhile(const korale::Message& message) {
+    if (message.kind != korale::MessageKind::KeyDown || message.code != korale::VK_ESCAPE) return;
+    testing_support::WriteFileTo(indexFilePath, "[A]\nk=http://k\n[B]\nm=http://m\n");
+  }
+};
+
+TEST_F(EditFormTest, AChangeMadeWhileTheFormIsOpenIsKept) {
+  korale::SetMessageObserver(WriteMeanwhile);
+  Run("<C-Y>http://novo<ESC>", [] { EditCategory("A"); });
+  EXPECT_EQ(testing_support::ReadText(indexFilePath), "[A]\nk=http://novo\n[B]\nm=http://m\n");
+}
+
 }  // namespace
