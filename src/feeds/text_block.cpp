@@ -6,7 +6,6 @@
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <mutex>
 #include <new>
 #include <utility>
 
@@ -18,22 +17,11 @@ constexpr size_t kHugePage = size_t{2} << 20;
 
 size_t HugePagesFor(size_t size) { return (size + kHugePage - 1) & ~(kHugePage - 1); }
 
-// The last large block given back, kept for the next of its length: a feed
-// loaded again (or one of about the same size) then finds its pages mapped
-// and cleared already, where a fresh mapping has the kernel clear each one.
-std::mutex keptLock;
-void* keptBlock = nullptr;
-size_t keptLength = 0;
-
 }  // namespace
 
 void* AllocateLarge(size_t size) {
   if (size < kHugePage) return ::operator new(size);
   size_t length = HugePagesFor(size);
-  {
-    std::lock_guard<std::mutex> lock(keptLock);
-    if (keptBlock && keptLength == length) return std::exchange(keptBlock, nullptr);
-  }
   // Mapped with a huge page to spare, then trimmed to start on a boundary.
   void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -46,16 +34,14 @@ void* AllocateLarge(size_t size) {
   return reinterpret_cast<void*>(start);
 }
 
+// Unmapped at once: a view into a freed block then faults where it is read.
 void FreeLarge(void* memory, size_t size) {
   if (!memory) return;
   if (size < kHugePage) {
     ::operator delete(memory);
     return;
   }
-  std::lock_guard<std::mutex> lock(keptLock);
-  if (keptBlock) munmap(keptBlock, keptLength);
-  keptBlock = memory;
-  keptLength = HugePagesFor(size);
+  munmap(memory, HugePagesFor(size));
 }
 
 TextBlock::TextBlock(TextBlock&& other) noexcept
