@@ -49,7 +49,6 @@ struct TItem {
   TItem() = default;
   TItem(const TItem&) = delete;
   TItem& operator=(const TItem&) = delete;
-  ~TItem() = default;
 
   std::string_view Title;        // short
   std::string_view Link;         // short
