@@ -51,12 +51,12 @@ const korale::AudioDevice timingAudio = {
     if (waitingFirst.exchange(false)) firstSample = Clock::now();
     playing = true;
     if (holding) held.push_back(slot);
-    else korale::PostMessage(korale::Message{korale::MessageKind::WaveDone, slot});
+    else korale::PostQueueMessage(korale::Message{korale::MessageKind::WaveDone, slot});
     return true;
   },
   .reset = [] {
     if (holding.exchange(false)) stopped = Clock::now();
-    for (int slot : held) korale::PostMessage(korale::Message{korale::MessageKind::WaveDone, slot});
+    for (int slot : held) korale::PostQueueMessage(korale::Message{korale::MessageKind::WaveDone, slot});
     held.clear();
   },
   .close = [] {},
@@ -97,15 +97,15 @@ double Press(Answer answer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     waitingFirst = true;
     posted = Clock::now();
-    korale::PostMessage(korale::Message{korale::MessageKind::KeyDown, 'A', true});
-    korale::PostMessage(korale::Message{korale::MessageKind::Char, 'A', true});
-    korale::PostMessage(korale::Message{korale::MessageKind::KeyUp, 'A', true});
+    korale::PostQueueMessage(korale::Message{korale::MessageKind::KeyDown, 'A', true});
+    korale::PostQueueMessage(korale::Message{korale::MessageKind::Char, 'A', true});
+    korale::PostQueueMessage(korale::Message{korale::MessageKind::KeyUp, 'A', true});
   });
-  while (!korale::ConsoleKeyReady()) korale::WaitMessage();
+  while (!korale::ConsoleKeyReady()) korale::WaitQueueMessage();
   input.join();
   korale::ConsoleGetKey();
   answer();
-  while (korale::SpeechBusy()) korale::WaitMessage();
+  while (korale::SpeechBusy()) korale::WaitQueueMessage();
   return std::chrono::duration<double, std::milli>(firstSample - posted).count();
 }
 
@@ -150,18 +150,18 @@ void BM_KeyWhilePlayingToAnswer(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       waitingFirst = false;
       posted = Clock::now();
-      korale::PostMessage(korale::Message{korale::MessageKind::KeyDown, 'A', true});
-      korale::PostMessage(korale::Message{korale::MessageKind::Char, 'A', true});
-      korale::PostMessage(korale::Message{korale::MessageKind::KeyUp, 'A', true});
+      korale::PostQueueMessage(korale::Message{korale::MessageKind::KeyDown, 'A', true});
+      korale::PostQueueMessage(korale::Message{korale::MessageKind::Char, 'A', true});
+      korale::PostQueueMessage(korale::Message{korale::MessageKind::KeyUp, 'A', true});
     });
     korale::Speak(kLongPhrase);
-    while (!korale::ConsoleKeyReady()) korale::WaitMessage();
+    while (!korale::ConsoleKeyReady()) korale::WaitQueueMessage();
     input.join();
     korale::ConsoleGetKey();
     holding = false;
     waitingFirst = true;
     korale::PlayRecordedSound("_DEL");
-    while (korale::SpeechBusy()) korale::WaitMessage();
+    while (korale::SpeechBusy()) korale::WaitQueueMessage();
     double answer = std::chrono::duration<double, std::milli>(firstSample - posted).count();
     stop_ms.push_back(std::chrono::duration<double, std::milli>(stopped - posted).count());
     ms.push_back(answer);

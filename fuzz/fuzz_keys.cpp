@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader.release_reports = data[0] & 1;
   reader.backspace = (data[0] & 2) ? 8 : 127;
   if (data[0] & 4) {
-    reader.described = {{"\x1b[11~", korale::VK_F1}, {"\x1bOH", korale::VK_HOME, false, true},
-                        {"\x1b[1;2P", korale::VK_F1 + 12, true}, {"\x1b\x1b[A", korale::VK_UP, false, false, true}};
+    reader.described = {{"\x1b[11~", korale::VKEY_F1}, {"\x1bOH", korale::VKEY_HOME, false, true},
+                        {"\x1b[1;2P", korale::VKEY_F1 + 12, true}, {"\x1b\x1b[A", korale::VKEY_UP, false, false, true}};
   }
   size_t step = static_cast<size_t>(data[0] >> 3) + 1;
   std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);

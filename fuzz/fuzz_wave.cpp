@@ -22,7 +22,7 @@ bool CheckWrite(int slot, const uint8_t* data, size_t length) {
   if (slot < 1 || slot > 4 || length > korale::WaveSlotSize || length == 0) __builtin_trap();
   volatile uint8_t sum = 0;
   for (size_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + data[i]);
-  korale::PostMessage(korale::Message{korale::MessageKind::WaveDone, slot});
+  korale::PostQueueMessage(korale::Message{korale::MessageKind::WaveDone, slot});
   return true;
 }
 

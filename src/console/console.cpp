@@ -154,9 +154,9 @@ void DispatchMessage(const Message& m) {
       lastKeyMessage = m;
       // Alt without Ctrl, and F10, are system keys: only the left and right
       // arrows reach the keyboard handlers; the rest is the platform's.
-      bool system = (m.alt && !m.ctrl) || (m.code == VK_F10 && !m.ctrl);
+      bool system = (m.alt && !m.ctrl) || (m.code == VKEY_F10 && !m.ctrl);
       if (m.kind == MessageKind::KeyDown) {
-        if (!system || m.code == VK_LEFT || m.code == VK_RIGHT) KeyDownHandler(m);
+        if (!system || m.code == VKEY_LEFT || m.code == VKEY_RIGHT) KeyDownHandler(m);
       } else if (!system) {
         KeyUpHandler(m);
       }
@@ -335,7 +335,7 @@ void ConsoleDelay(int milliseconds) {
 
 void ConsolePumpAll() {
   Message m;
-  while (PeekMessage(m)) DispatchMessage(m);
+  while (PeekQueueMessage(m)) DispatchMessage(m);
 }
 
 void ConsolePumpWindow() { ConsolePumpAll(); }
@@ -387,9 +387,9 @@ bool ConsoleHasFocus() { return focused; }
 
 bool ConsoleKeyHeld(int virtual_key) {
   switch (virtual_key) {
-    case VK_SHIFT: return lastKeyMessage.shift;
-    case VK_CONTROL: return lastKeyMessage.ctrl;
-    case VK_MENU: return lastKeyMessage.alt;
+    case VKEY_SHIFT: return lastKeyMessage.shift;
+    case VKEY_CONTROL: return lastKeyMessage.ctrl;
+    case VKEY_MENU: return lastKeyMessage.alt;
     default: return false;
   }
 }

@@ -66,7 +66,7 @@ ConsoleDateValue ConsoleDate();
 ConsoleTimeValue ConsoleTime();
 
 bool ConsoleHasFocus();
-// Whether Shift (VK_SHIFT), Ctrl (VK_CONTROL) or Alt (VK_MENU) was held at the
+// Whether Shift (VKEY_SHIFT), Ctrl (VKEY_CONTROL) or Alt (VKEY_MENU) was held at the
 // last keyboard message handled, as GetKeyState answers.
 bool ConsoleKeyHeld(int virtual_key);
 // Shows or hides the caret at the cursor (the key wait).

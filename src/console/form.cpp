@@ -82,7 +82,7 @@ int EditCurrent(TCampo& field, int row, bool edit_commands) {
   ConsoleWrite(Fitted(field.Value, width));
   if (!field.SoundKey.empty() && RecordedSoundExists(field.SoundKey)) PlayRecordedSound(field.SoundKey);
   else Speak(field.Label);
-  while (SpeechBusy()) WaitMessage();
+  while (SpeechBusy()) WaitQueueMessage();
   Speak(field.Value);
   int code = EditField(field.Value, formLabelWidth + 1, row, field.MaxLength, width, edit_commands);
   ConsoleTextColor(saved & 0x0F);

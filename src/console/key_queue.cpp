@@ -44,12 +44,12 @@ struct ExtendedKey {
 };
 
 constexpr ExtendedKey kExtendedKeys[] = {
-  {VK_F1, 59, 94},      {VK_F1 + 1, 60, 95},  {VK_F1 + 2, 61, 96},  {VK_F1 + 3, 62, 97},
-  {VK_F1 + 4, 63, 98},  {VK_F1 + 5, 64, 99},  {VK_F1 + 6, 65, 100}, {VK_F1 + 7, 66, 101},
-  {VK_F1 + 8, 67, 102}, {VK_F10, 68, 103},    {VK_F11, 69, 104},    {VK_F12, 70, 105},
-  {VK_INSERT, 82, 255}, {VK_DELETE, 83, 83},  {VK_HOME, 71, 119},   {VK_END, 79, 117},
-  {VK_PRIOR, 73, 132},  {VK_NEXT, 81, 118},   {VK_UP, 72, 113},     {VK_DOWN, 80, 114},
-  {VK_LEFT, 75, 115},   {VK_RIGHT, 77, 116},
+  {VKEY_F1, 59, 94},      {VKEY_F1 + 1, 60, 95},  {VKEY_F1 + 2, 61, 96},  {VKEY_F1 + 3, 62, 97},
+  {VKEY_F1 + 4, 63, 98},  {VKEY_F1 + 5, 64, 99},  {VKEY_F1 + 6, 65, 100}, {VKEY_F1 + 7, 66, 101},
+  {VKEY_F1 + 8, 67, 102}, {VKEY_F10, 68, 103},    {VKEY_F11, 69, 104},    {VKEY_F12, 70, 105},
+  {VKEY_INSERT, 82, 255}, {VKEY_DELETE, 83, 83},  {VKEY_HOME, 71, 119},   {VKEY_END, 79, 117},
+  {VKEY_PRIOR, 73, 132},  {VKEY_NEXT, 81, 118},   {VKEY_UP, 72, 113},     {VKEY_DOWN, 80, 114},
+  {VKEY_LEFT, 75, 115},   {VKEY_RIGHT, 77, 116},
 };
 
 // PC keyboard scan codes of the letters A to Z, queued after 0 for Ctrl+Alt.
@@ -66,7 +66,7 @@ int ChordBit(int vk) {
     case 'J': return 8;
     case 'K': return 16;
     case 'L': return 32;
-    case VK_SPACE: return 64;
+    case VKEY_SPACE: return 64;
     default: return 0;
   }
 }
@@ -117,7 +117,7 @@ uint8_t ConsoleGetKey() {
     SetKeyWait(true);
     ConsoleShowCaret(true);
     do {
-      WaitMessage();
+      WaitQueueMessage();
     } while (!ConsoleKeyReady());
     ConsoleShowCaret(false);
     SetKeyWait(false);
@@ -158,13 +158,13 @@ void KeyCharHandler(const Message& m) {
 
 void KeyDownHandler(const Message& m) {
   int vk = m.code;
-  if (breakHandling && vk == VK_CANCEL) {
+  if (breakHandling && vk == VKEY_CANCEL) {
     ConsoleShowCaret(false);
     ProgramExit(255);
   }
   if (m.alt) {
-    if (m.ctrl && vk == VK_F12) { SetBrailleMode(0); return; }
-    if (m.ctrl && vk == VK_F11) { SetBrailleMode(brailleMode + 1); return; }
+    if (m.ctrl && vk == VKEY_F12) { SetBrailleMode(0); return; }
+    if (m.ctrl && vk == VKEY_F11) { SetBrailleMode(brailleMode + 1); return; }
     if ((vk >= '0' && vk <= '9') || IsLetterKey(vk)) {
       if (keyCount <= KeyQueueSize - 2) {
         Queue(0);
@@ -184,7 +184,7 @@ void KeyDownHandler(const Message& m) {
     if (key.vk != vk) continue;
     Queue(0);
     if (m.ctrl) Queue(key.with_ctrl);
-    else if (vk == VK_INSERT && m.shift) Queue(254);
+    else if (vk == VKEY_INSERT && m.shift) Queue(254);
     else Queue(key.code);
     return;
   }
@@ -193,7 +193,7 @@ void KeyDownHandler(const Message& m) {
 bool KeyUpHandler(const Message& m) {
   if (brailleMode == 0) return false;
   int vk = m.code;
-  if (m.ctrl || !(vk == VK_SPACE || IsLetterKey(vk))) {
+  if (m.ctrl || !(vk == VKEY_SPACE || IsLetterKey(vk))) {
     ClearSigns();
     return false;
   }

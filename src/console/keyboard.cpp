@@ -26,7 +26,7 @@ constexpr int kLongestField = 2048;
 constexpr size_t kLongestWord = 255;
 
 void WaitWhileSpeechBusy() {
-  while (SpeechBusy()) WaitMessage();
+  while (SpeechBusy()) WaitQueueMessage();
 }
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -334,7 +334,7 @@ struct Editor {
         } else {
           unsigned char c = At(cursor);
           bool latin = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-          if (latin && ConsoleKeyHeld(VK_MENU)) PlayRecordedSound("_FON" + std::to_string(c));
+          if (latin && ConsoleKeyHeld(VKEY_MENU)) PlayRecordedSound("_FON" + std::to_string(c));
           else PlayCharacterSound(c);
           ++cursor;
         }
@@ -355,7 +355,7 @@ struct Editor {
       case 97: ChangeSpeed(); break;
       case 101: SayCurrentDate(); break;
       case 102:
-        if (ConsoleKeyHeld(VK_MENU)) ScreenReview();
+        if (ConsoleKeyHeld(VKEY_MENU)) ScreenReview();
         else ending = code;
         break;
       case 115: PreviousWord(); break;
@@ -434,7 +434,7 @@ struct Editor {
       PlaceCursor();
       uint8_t byte = ConsoleGetKey();
       StopSpeech();
-      bool shift = ConsoleKeyHeld(VK_SHIFT);
+      bool shift = ConsoleKeyHeld(VKEY_SHIFT);
       int ending;
       if (byte == 0) {
         uint8_t code = ConsoleGetKey();

@@ -53,7 +53,7 @@ uint8_t beepImage[WaveHeaderSize + 512];
 uint8_t toneImage[11071];
 
 void WaitWhileBusy() {
-  while (SpeechBusy()) WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+  while (SpeechBusy()) WaitQueueMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
 }
 
 std::string WithSlash(std::string dir) {
@@ -305,7 +305,7 @@ void StartSpeech(int speed, const std::string& sound_directory) {
     // The notice is owed again once an engine has answered.
     if (engineActive) serviceLostNoticeGiven = false;
     while (engineActive && EngineSpeaking()) {
-      WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+      WaitQueueMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
       ConsolePumpAll();
     }
     if (EngineFailed()) FallBackToBuiltInVoice();
@@ -373,7 +373,7 @@ void StopSpeech() {
   StopWave();
   stopRequested = true;
   if (engineActive && (EngineSpeaking() || engineType == kMbrolaEngine)) EngineStop();
-  PostMessage(Message{MessageKind::Wake});
+  PostQueueMessage(Message{MessageKind::Wake});
 }
 
 bool RecordedSoundExists(std::string_view name) { return FileExists(RecordedSoundPath(name)); }

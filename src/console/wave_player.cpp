@@ -61,7 +61,7 @@ bool SameName(const uint8_t* name, const char* want) {
 // A sleep that processes window messages, ending early when one arrives: the
 // callers test their condition again after it.
 void SleepWithMessages(int milliseconds) {
-  WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));
+  WaitQueueMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));
   ConsolePumpAll();
 }
 

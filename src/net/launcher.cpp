@@ -36,7 +36,7 @@ int RunProgram(const std::string& program, const std::string& directory,
   std::vector<std::string> argv = korale::SplitProgramText(TrimControls(program));
   if (argv.empty()) return kNotFound;
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  while (korale::SpeechBusy()) korale::WaitMessage();
+  while (korale::SpeechBusy()) korale::WaitQueueMessage();
   lastRunEnded = false;
   bool started;
   if (mode == LaunchMode::Graphical) {

@@ -33,7 +33,7 @@ bool Playable(int rate, int bits, int channels) {
 int NullOpen(int rate, int bits, int channels) { return Playable(rate, bits, channels) ? 0 : 32; }
 
 bool NullWrite(int slot, const uint8_t*, size_t) {
-  PostMessage(Message{MessageKind::WaveDone, slot});
+  PostQueueMessage(Message{MessageKind::WaveDone, slot});
   return true;
 }
 
@@ -122,7 +122,7 @@ int CaptureOpen(int rate, int bits, int channels) {
 
 bool CaptureWrite(int slot, const uint8_t* data, size_t length) {
   CaptureAppend(data, length, captureFormat);
-  PostMessage(Message{MessageKind::WaveDone, slot});
+  PostQueueMessage(Message{MessageKind::WaveDone, slot});
   return true;
 }
 

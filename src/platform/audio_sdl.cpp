@@ -81,7 +81,7 @@ float NextPlayerSample() {
       return value;
     }
     playerPosition -= static_cast<double>(frames);
-    PostMessage(Message{MessageKind::WaveDone, front.slot});
+    PostQueueMessage(Message{MessageKind::WaveDone, front.slot});
     playerQueue.pop_front();
   }
   playerPosition = 0;
@@ -104,7 +104,7 @@ float NextStreamSample() {
     streamPosition -= 1;
   }
   // The engine's waits poll; a message makes them look at once.
-  if (streamSamples.empty()) PostMessage(Message{MessageKind::Wake});
+  if (streamSamples.empty()) PostQueueMessage(Message{MessageKind::Wake});
   return value;
 }
 
@@ -192,7 +192,7 @@ bool Write(int slot, const uint8_t* data, size_t length) {
 
 void Reset() {
   std::lock_guard<std::mutex> lock(mixMutex);
-  for (const Buffer& b : playerQueue) PostMessage(Message{MessageKind::WaveDone, b.slot});
+  for (const Buffer& b : playerQueue) PostQueueMessage(Message{MessageKind::WaveDone, b.slot});
   playerQueue.clear();
   playerPosition = 0;
 }

@@ -49,7 +49,7 @@ void DrainMessageWake() {
   while (read(MessageWakeDescriptor(), &count, sizeof count) > 0) {}
 }
 
-void PostMessage(const Message& message) {
+void PostQueueMessage(const Message& message) {
   {
     std::lock_guard<std::mutex> lock(queueMutex);
     queue.push_back(message);
@@ -60,7 +60,7 @@ void PostMessage(const Message& message) {
   currentView->wake();
 }
 
-bool PeekMessage(Message& message) {
+bool PeekQueueMessage(Message& message) {
   {
     std::lock_guard<std::mutex> lock(queueMutex);
     if (queue.empty()) return false;
@@ -75,14 +75,14 @@ void SetMessageObserver(void (*observer)(const Message& message)) { messageObser
 
 // A wake left over from messages already taken must not end a wait: clear it,
 // then look at the queue once more before blocking.
-void WaitMessage() {
+void WaitQueueMessage() {
   while (QueueEmpty()) {
     DrainMessageWake();
     if (QueueEmpty()) currentView->wait_input(-1);
   }
 }
 
-void WaitMessageUntil(std::chrono::steady_clock::time_point deadline) {
+void WaitQueueMessageUntil(std::chrono::steady_clock::time_point deadline) {
   while (QueueEmpty()) {
     int left = MillisecondsUntil(deadline);
     if (left == 0) return;

@@ -39,21 +39,21 @@ struct Message {
 
 // Windows virtual-key codes that the keyboard handlers name.
 enum VirtualKey : int {
-  VK_CANCEL = 3, VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16,
-  VK_CONTROL = 17, VK_MENU = 18, VK_ESCAPE = 27, VK_SPACE = 32, VK_PRIOR = 33,
-  VK_NEXT = 34, VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38,
-  VK_RIGHT = 39, VK_DOWN = 40, VK_INSERT = 45, VK_DELETE = 46,
-  VK_F1 = 112, VK_F10 = 121, VK_F11 = 122, VK_F12 = 123,
+  VKEY_CANCEL = 3, VKEY_BACK = 8, VKEY_TAB = 9, VKEY_RETURN = 13, VKEY_SHIFT = 16,
+  VKEY_CONTROL = 17, VKEY_MENU = 18, VKEY_ESCAPE = 27, VKEY_SPACE = 32, VKEY_PRIOR = 33,
+  VKEY_NEXT = 34, VKEY_END = 35, VKEY_HOME = 36, VKEY_LEFT = 37, VKEY_UP = 38,
+  VKEY_RIGHT = 39, VKEY_DOWN = 40, VKEY_INSERT = 45, VKEY_DELETE = 46,
+  VKEY_F1 = 112, VKEY_F10 = 121, VKEY_F11 = 122, VKEY_F12 = 123,
 };
 
 // Thread-safe: the audio thread posts WaveDone through it.
-void PostMessage(const Message& message);
+void PostQueueMessage(const Message& message);
 // Takes the oldest queued message; false when none is queued.
-bool PeekMessage(Message& message);
+bool PeekQueueMessage(Message& message);
 // Blocks until a message is queued (view input arrives as messages).
-void WaitMessage();
+void WaitQueueMessage();
 // Blocks until a message is queued or the deadline passes.
-void WaitMessageUntil(std::chrono::steady_clock::time_point deadline);
+void WaitQueueMessageUntil(std::chrono::steady_clock::time_point deadline);
 // Sleeps, letting the view go on turning input into queued messages.
 void SleepMilliseconds(int milliseconds);
 // Diagnostics and view tests see each message as the console takes it.

@@ -86,7 +86,7 @@ void Finished(size_t message, size_t, SPDNotificationType) {
     std::lock_guard<std::mutex> lock(l->mutex);
     l->last_ended = std::max(l->last_ended, message);
   }
-  PostMessage(Message{MessageKind::Wake});
+  PostQueueMessage(Message{MessageKind::Wake});
 }
 
 SPDConnection* Connect(const Speechd* spd, int voice_type, int rate, int pitch,
@@ -143,7 +143,7 @@ void Work(std::shared_ptr<Link> l, int voice_type, int rate, int pitch, std::str
     lock.lock();
     l->in_call = false;
     l->changed.notify_all();
-    PostMessage(Message{MessageKind::Wake});
+    PostQueueMessage(Message{MessageKind::Wake});
   }
   lock.unlock();
   if (c) spd->close(c);

@@ -14,21 +14,21 @@ namespace korale {
 
 namespace {
 
-constexpr int VK_CLEAR = 12;
-constexpr int VK_PAUSE = 19;
-constexpr int VK_CAPITAL = 20;
-constexpr int VK_SNAPSHOT = 44;
-constexpr int VK_LWIN = 91;
-constexpr int VK_APPS = 93;
-constexpr int VK_NUMPAD0 = 96;
-constexpr int VK_MULTIPLY = 106;
-constexpr int VK_ADD = 107;
-constexpr int VK_SEPARATOR = 108;
-constexpr int VK_SUBTRACT = 109;
-constexpr int VK_DECIMAL = 110;
-constexpr int VK_DIVIDE = 111;
-constexpr int VK_NUMLOCK = 144;
-constexpr int VK_SCROLL = 145;
+constexpr int VKEY_CLEAR = 12;
+constexpr int VKEY_PAUSE = 19;
+constexpr int VKEY_CAPITAL = 20;
+constexpr int VKEY_SNAPSHOT = 44;
+constexpr int VKEY_LWIN = 91;
+constexpr int VKEY_APPS = 93;
+constexpr int VKEY_NUMPAD0 = 96;
+constexpr int VKEY_MULTIPLY = 106;
+constexpr int VKEY_ADD = 107;
+constexpr int VKEY_SEPARATOR = 108;
+constexpr int VKEY_SUBTRACT = 109;
+constexpr int VKEY_DECIMAL = 110;
+constexpr int VKEY_DIVIDE = 111;
+constexpr int VKEY_NUMLOCK = 144;
+constexpr int VKEY_SCROLL = 145;
 
 // Longest escape sequence kept while waiting for its end; past it, the bytes
 // are garbage and are dropped.
@@ -58,9 +58,9 @@ struct LetterKey {
   int vk;
 };
 constexpr LetterKey kLetterKeys[] = {
-  {'A', VK_UP},    {'B', VK_DOWN}, {'C', VK_RIGHT},  {'D', VK_LEFT},      {'H', VK_HOME},
-  {'F', VK_END},   {'E', VK_CLEAR}, {'P', VK_F1},    {'Q', VK_F1 + 1},    {'R', VK_F1 + 2},
-  {'S', VK_F1 + 3},
+  {'A', VKEY_UP},    {'B', VKEY_DOWN}, {'C', VKEY_RIGHT},  {'D', VKEY_LEFT},      {'H', VKEY_HOME},
+  {'F', VKEY_END},   {'E', VKEY_CLEAR}, {'P', VKEY_F1},    {'Q', VKEY_F1 + 1},    {'R', VKEY_F1 + 2},
+  {'S', VKEY_F1 + 3},
 };
 
 // Keys written as CSI number [;mod] ~.
@@ -69,12 +69,12 @@ struct NumberKey {
   int vk;
 };
 constexpr NumberKey kNumberKeys[] = {
-  {1, VK_HOME},       {2, VK_INSERT},     {3, VK_DELETE},     {4, VK_END},
-  {5, VK_PRIOR},      {6, VK_NEXT},       {7, VK_HOME},       {8, VK_END},
-  {11, VK_F1},        {12, VK_F1 + 1},    {13, VK_F1 + 2},    {14, VK_F1 + 3},
-  {15, VK_F1 + 4},    {17, VK_F1 + 5},    {18, VK_F1 + 6},    {19, VK_F1 + 7},
-  {20, VK_F1 + 8},    {21, VK_F10},       {23, VK_F11},       {24, VK_F12},
-  {29, VK_APPS},      {57427, VK_CLEAR},
+  {1, VKEY_HOME},       {2, VKEY_INSERT},     {3, VKEY_DELETE},     {4, VKEY_END},
+  {5, VKEY_PRIOR},      {6, VKEY_NEXT},       {7, VKEY_HOME},       {8, VKEY_END},
+  {11, VKEY_F1},        {12, VKEY_F1 + 1},    {13, VKEY_F1 + 2},    {14, VKEY_F1 + 3},
+  {15, VKEY_F1 + 4},    {17, VKEY_F1 + 5},    {18, VKEY_F1 + 6},    {19, VKEY_F1 + 7},
+  {20, VKEY_F1 + 8},    {21, VKEY_F10},       {23, VKEY_F11},       {24, VKEY_F12},
+  {29, VKEY_APPS},      {57427, VKEY_CLEAR},
 };
 
 // The kitty protocol's codes for keys that type no character of their own;
@@ -85,21 +85,21 @@ struct KittyKey {
   int ch;
 };
 constexpr KittyKey kKittyKeys[] = {
-  {57358, VK_CAPITAL, -1},  {57359, VK_SCROLL, -1},    {57360, VK_NUMLOCK, -1},
-  {57361, VK_SNAPSHOT, -1}, {57362, VK_PAUSE, -1},     {57363, VK_APPS, -1},
-  {57399, VK_NUMPAD0, '0'}, {57400, VK_NUMPAD0 + 1, '1'}, {57401, VK_NUMPAD0 + 2, '2'},
-  {57402, VK_NUMPAD0 + 3, '3'}, {57403, VK_NUMPAD0 + 4, '4'}, {57404, VK_NUMPAD0 + 5, '5'},
-  {57405, VK_NUMPAD0 + 6, '6'}, {57406, VK_NUMPAD0 + 7, '7'}, {57407, VK_NUMPAD0 + 8, '8'},
-  {57408, VK_NUMPAD0 + 9, '9'}, {57409, VK_DECIMAL, '.'}, {57410, VK_DIVIDE, '/'},
-  {57411, VK_MULTIPLY, '*'}, {57412, VK_SUBTRACT, '-'}, {57413, VK_ADD, '+'},
-  {57414, VK_RETURN, 13},   {57415, 0, '='},           {57416, VK_SEPARATOR, ','},
-  {57417, VK_LEFT, -1},     {57418, VK_RIGHT, -1},     {57419, VK_UP, -1},
-  {57420, VK_DOWN, -1},     {57421, VK_PRIOR, -1},     {57422, VK_NEXT, -1},
-  {57423, VK_HOME, -1},     {57424, VK_END, -1},       {57425, VK_INSERT, -1},
-  {57426, VK_DELETE, -1},   {57427, VK_CLEAR, -1},
-  {57441, VK_SHIFT, -1},    {57442, VK_CONTROL, -1},   {57443, VK_MENU, -1},
-  {57444, VK_LWIN, -1},     {57447, VK_SHIFT, -1},     {57448, VK_CONTROL, -1},
-  {57449, VK_MENU, -1},     {57450, VK_LWIN + 1, -1},
+  {57358, VKEY_CAPITAL, -1},  {57359, VKEY_SCROLL, -1},    {57360, VKEY_NUMLOCK, -1},
+  {57361, VKEY_SNAPSHOT, -1}, {57362, VKEY_PAUSE, -1},     {57363, VKEY_APPS, -1},
+  {57399, VKEY_NUMPAD0, '0'}, {57400, VKEY_NUMPAD0 + 1, '1'}, {57401, VKEY_NUMPAD0 + 2, '2'},
+  {57402, VKEY_NUMPAD0 + 3, '3'}, {57403, VKEY_NUMPAD0 + 4, '4'}, {57404, VKEY_NUMPAD0 + 5, '5'},
+  {57405, VKEY_NUMPAD0 + 6, '6'}, {57406, VKEY_NUMPAD0 + 7, '7'}, {57407, VKEY_NUMPAD0 + 8, '8'},
+  {57408, VKEY_NUMPAD0 + 9, '9'}, {57409, VKEY_DECIMAL, '.'}, {57410, VKEY_DIVIDE, '/'},
+  {57411, VKEY_MULTIPLY, '*'}, {57412, VKEY_SUBTRACT, '-'}, {57413, VKEY_ADD, '+'},
+  {57414, VKEY_RETURN, 13},   {57415, 0, '='},           {57416, VKEY_SEPARATOR, ','},
+  {57417, VKEY_LEFT, -1},     {57418, VKEY_RIGHT, -1},     {57419, VKEY_UP, -1},
+  {57420, VKEY_DOWN, -1},     {57421, VKEY_PRIOR, -1},     {57422, VKEY_NEXT, -1},
+  {57423, VKEY_HOME, -1},     {57424, VKEY_END, -1},       {57425, VKEY_INSERT, -1},
+  {57426, VKEY_DELETE, -1},   {57427, VKEY_CLEAR, -1},
+  {57441, VKEY_SHIFT, -1},    {57442, VKEY_CONTROL, -1},   {57443, VKEY_MENU, -1},
+  {57444, VKEY_LWIN, -1},     {57447, VKEY_SHIFT, -1},     {57448, VKEY_CONTROL, -1},
+  {57449, VKEY_MENU, -1},     {57450, VKEY_LWIN + 1, -1},
 };
 
 // Keypad keys in SS3 form (the keypad's application mode).
@@ -109,9 +109,9 @@ struct KeypadKey {
   int ch;
 };
 constexpr KeypadKey kKeypadKeys[] = {
-  {'M', VK_RETURN, 13},     {'j', VK_MULTIPLY, '*'},  {'k', VK_ADD, '+'},
-  {'l', VK_SEPARATOR, ','}, {'m', VK_SUBTRACT, '-'},  {'n', VK_DECIMAL, '.'},
-  {'o', VK_DIVIDE, '/'},    {'X', 0, '='},
+  {'M', VKEY_RETURN, 13},     {'j', VKEY_MULTIPLY, '*'},  {'k', VKEY_ADD, '+'},
+  {'l', VKEY_SEPARATOR, ','}, {'m', VKEY_SUBTRACT, '-'},  {'n', VKEY_DECIMAL, '.'},
+  {'o', VKEY_DIVIDE, '/'},    {'X', 0, '='},
 };
 
 void Post(std::vector<Message>& out, MessageKind kind, int code, const Modifiers& m) {
@@ -124,7 +124,7 @@ void EmitKey(std::vector<Message>& out, int vk, int ch, const Modifiers& m, KeyE
   if (event != KeyEvent::Release) {
     Post(out, MessageKind::KeyDown, vk, m);
     if (ch >= 0 && !(m.alt && !m.ctrl)) Post(out, MessageKind::Char, ch, m);
-    if (vk == VK_F1 + 3 && m.alt && !m.ctrl && event != KeyEvent::Repeat) {
+    if (vk == VKEY_F1 + 3 && m.alt && !m.ctrl && event != KeyEvent::Repeat) {
       out.push_back(Message{MessageKind::Close});
     }
   }
@@ -140,11 +140,11 @@ int VirtualKeyOfCode(char32_t key) {
   if (key >= 'a' && key <= 'z') return static_cast<int>(key) - 32;
   if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == ' ') return static_cast<int>(key);
   switch (key) {
-    case 13: return VK_RETURN;
-    case 9: return VK_TAB;
-    case 27: return VK_ESCAPE;
+    case 13: return VKEY_RETURN;
+    case 9: return VKEY_TAB;
+    case 27: return VKEY_ESCAPE;
     case 8:
-    case 127: return VK_BACK;
+    case 127: return VKEY_BACK;
     default: return 0;
   }
 }
@@ -183,7 +183,7 @@ void EmitCodePoint(std::vector<Message>& out, long key, long shifted, const std:
   for (const KittyKey& k : kKittyKeys) {
     if (k.code != key) continue;
     int vk = k.vk;
-    if (vk == VK_PAUSE && m.ctrl) vk = VK_CANCEL;  // Ctrl+Break
+    if (vk == VKEY_PAUSE && m.ctrl) vk = VKEY_CANCEL;  // Ctrl+Break
     int ch = k.ch;
     if (!text.empty() && text[0] > 0) ch = Cp1252Of(static_cast<char32_t>(text[0]));
     EmitKey(out, vk, m.ctrl && ch != 13 ? -1 : ch, m, event);
@@ -215,21 +215,21 @@ void EmitCodePoint(std::vector<Message>& out, long key, long shifted, const std:
 // A control byte from the keyboard, alone or after ESC (Alt).
 void EmitControl(const TerminalKeyReader& reader, uint8_t b, Modifiers m, std::vector<Message>& out) {
   if (b == reader.backspace) {
-    EmitKey(out, VK_BACK, 8, m, KeyEvent::Tap);
+    EmitKey(out, VKEY_BACK, 8, m, KeyEvent::Tap);
   } else if (b == 8) {
     m.ctrl = true;  // Backspace sends DEL here, so ^H is Ctrl+Backspace
-    EmitKey(out, VK_BACK, 8, m, KeyEvent::Tap);
+    EmitKey(out, VKEY_BACK, 8, m, KeyEvent::Tap);
   } else if (b == 127) {
-    EmitKey(out, VK_DELETE, -1, m, KeyEvent::Tap);
+    EmitKey(out, VKEY_DELETE, -1, m, KeyEvent::Tap);
   } else if (b == 13) {
-    EmitKey(out, VK_RETURN, 13, m, KeyEvent::Tap);
+    EmitKey(out, VKEY_RETURN, 13, m, KeyEvent::Tap);
   } else if (b == 9) {
-    EmitKey(out, VK_TAB, 9, m, KeyEvent::Tap);
+    EmitKey(out, VKEY_TAB, 9, m, KeyEvent::Tap);
   } else if (b == 27) {
-    EmitKey(out, VK_ESCAPE, 27, m, KeyEvent::Tap);
+    EmitKey(out, VKEY_ESCAPE, 27, m, KeyEvent::Tap);
   } else if (b == 0) {
     m.ctrl = true;
-    EmitKey(out, VK_SPACE, m.alt ? -1 : 32, m, KeyEvent::Tap);
+    EmitKey(out, VKEY_SPACE, m.alt ? -1 : 32, m, KeyEvent::Tap);
   } else if (b <= 26) {
     m.ctrl = true;
     EmitKey(out, 'A' + b - 1, m.alt ? -1 : b, m, KeyEvent::Tap);
@@ -362,20 +362,20 @@ void DecodeCsi(TerminalKeyReader& reader, std::string_view params, char final, s
       return;
     case 'Z':
       m.shift = true;
-      EmitKey(out, VK_TAB, 9, m, event);
+      EmitKey(out, VKEY_TAB, 9, m, event);
       return;
     case 'a':
     case 'b':
     case 'c':
     case 'd': {  // rxvt: Shift with an arrow
-      constexpr int arrows[] = {VK_UP, VK_DOWN, VK_RIGHT, VK_LEFT};
+      constexpr int arrows[] = {VKEY_UP, VKEY_DOWN, VKEY_RIGHT, VKEY_LEFT};
       m.shift = true;
       EmitKey(out, arrows[final - 'a'], -1, m, KeyEvent::Tap);
       return;
     }
     default:
       for (const LetterKey& key : kLetterKeys) {
-        if (key.final == final && key.vk != VK_CLEAR) EmitKey(out, key.vk, -1, m, event);
+        if (key.final == final && key.vk != VKEY_CLEAR) EmitKey(out, key.vk, -1, m, event);
       }
   }
 }
@@ -396,7 +396,7 @@ size_t ParseCsi(TerminalKeyReader& reader, std::string_view s, std::vector<Messa
   if (final == '[' && i == 2) {
     // The Linux console's F1 to F5: ESC [ [ A to E.
     if (s.size() < 4) return 0;
-    if (s[3] >= 'A' && s[3] <= 'E') EmitKey(out, VK_F1 + (s[3] - 'A'), -1, {}, KeyEvent::Tap);
+    if (s[3] >= 'A' && s[3] <= 'E') EmitKey(out, VKEY_F1 + (s[3] - 'A'), -1, {}, KeyEvent::Tap);
     return 4;
   }
   if (EmitDescribed(reader, s.substr(0, i + 1), out)) return i + 1;
@@ -414,7 +414,7 @@ size_t ParseSs3(TerminalKeyReader& reader, std::string_view s, std::vector<Messa
   Modifiers m = DecodeModifiers(fields.back()[0]);
   for (const LetterKey& key : kLetterKeys) {
     if (key.final == final) {
-      if (key.vk != VK_CLEAR) EmitKey(out, key.vk, -1, m, KeyEvent::Tap);
+      if (key.vk != VKEY_CLEAR) EmitKey(out, key.vk, -1, m, KeyEvent::Tap);
       return i + 1;
     }
   }
@@ -425,11 +425,11 @@ size_t ParseSs3(TerminalKeyReader& reader, std::string_view s, std::vector<Messa
     }
   }
   if (final >= 'p' && final <= 'y') {
-    EmitKey(out, VK_NUMPAD0 + (final - 'p'), '0' + (final - 'p'), m, KeyEvent::Tap);
+    EmitKey(out, VKEY_NUMPAD0 + (final - 'p'), '0' + (final - 'p'), m, KeyEvent::Tap);
     return i + 1;
   }
   if (final >= 'a' && final <= 'd') {  // rxvt: Ctrl with an arrow
-    constexpr int arrows[] = {VK_UP, VK_DOWN, VK_RIGHT, VK_LEFT};
+    constexpr int arrows[] = {VKEY_UP, VKEY_DOWN, VKEY_RIGHT, VKEY_LEFT};
     m.ctrl = true;
     EmitKey(out, arrows[final - 'a'], -1, m, KeyEvent::Tap);
     return i + 1;
@@ -451,7 +451,7 @@ size_t ParseKey(TerminalKeyReader& reader, std::string_view s, std::vector<Messa
   if (s[1] == 'O') return ParseSs3(reader, s, out);
   if (s[1] == 0x1B) {
     // ESC ESC: the Escape key twice, or Escape before a sequence.
-    EmitKey(out, VK_ESCAPE, 27, {}, KeyEvent::Tap);
+    EmitKey(out, VKEY_ESCAPE, 27, {}, KeyEvent::Tap);
     return 1;
   }
   Modifiers alt;
@@ -479,7 +479,7 @@ void FlushTerminalKeys(TerminalKeyReader& reader, std::vector<Message>& out) {
     size_t used = ParseKey(reader, s, out);
     if (used == 0) {
       if (s[0] == 0x1B && s.size() == 1) {
-        EmitKey(out, VK_ESCAPE, 27, {}, KeyEvent::Tap);
+        EmitKey(out, VKEY_ESCAPE, 27, {}, KeyEvent::Tap);
         used = 1;
       } else if (s[0] == 0x1B && s.size() == 2) {
         Modifiers alt;

@@ -36,12 +36,12 @@ struct NamedKey {
 };
 
 const std::map<std::string, NamedKey> kNamedKeys = {
-  {"ENTER", {VK_RETURN, 13}}, {"ESC", {VK_ESCAPE, 27}}, {"TAB", {VK_TAB, 9}},
-  {"BS", {VK_BACK, 8}}, {"SPACE", {VK_SPACE, 32}}, {"UP", {VK_UP, -1}},
-  {"DOWN", {VK_DOWN, -1}}, {"LEFT", {VK_LEFT, -1}}, {"RIGHT", {VK_RIGHT, -1}},
-  {"HOME", {VK_HOME, -1}}, {"END", {VK_END, -1}}, {"PGUP", {VK_PRIOR, -1}},
-  {"PGDN", {VK_NEXT, -1}}, {"INSERT", {VK_INSERT, -1}}, {"DELETE", {VK_DELETE, -1}},
-  {"LT", {0, '<'}}, {"BREAK", {VK_CANCEL, -1}},
+  {"ENTER", {VKEY_RETURN, 13}}, {"ESC", {VKEY_ESCAPE, 27}}, {"TAB", {VKEY_TAB, 9}},
+  {"BS", {VKEY_BACK, 8}}, {"SPACE", {VKEY_SPACE, 32}}, {"UP", {VKEY_UP, -1}},
+  {"DOWN", {VKEY_DOWN, -1}}, {"LEFT", {VKEY_LEFT, -1}}, {"RIGHT", {VKEY_RIGHT, -1}},
+  {"HOME", {VKEY_HOME, -1}}, {"END", {VKEY_END, -1}}, {"PGUP", {VKEY_PRIOR, -1}},
+  {"PGDN", {VKEY_NEXT, -1}}, {"INSERT", {VKEY_INSERT, -1}}, {"DELETE", {VKEY_DELETE, -1}},
+  {"LT", {0, '<'}}, {"BREAK", {VKEY_CANCEL, -1}},
 };
 
 int VirtualKeyOf(unsigned char c) {
@@ -90,7 +90,7 @@ void ParseScript(const std::string& utf8) {
         key = MakeKey(named->second.vk, named->second.ch, shift, ctrl, alt);
       } else if (upper.size() >= 2 && upper[0] == 'F' && std::atoi(upper.c_str() + 1) >= 1 &&
                  std::atoi(upper.c_str() + 1) <= 12) {
-        key = MakeKey(VK_F1 + std::atoi(upper.c_str() + 1) - 1, -1, shift, ctrl, alt);
+        key = MakeKey(VKEY_F1 + std::atoi(upper.c_str() + 1) - 1, -1, shift, ctrl, alt);
       } else if (name.size() == 1) {
         unsigned char k = name[0];
         key = MakeKey(VirtualKeyOf(k), k, shift || (k >= 'A' && k <= 'Z'), ctrl, alt);
@@ -135,12 +135,12 @@ void WaitInput(int timeout_ms) {
   if (!closed && !script.empty() && (script.front().now || key_wait)) {
     ScriptKey key = std::move(script.front());
     script.pop_front();
-    for (const Message& m : key.messages) PostMessage(m);
+    for (const Message& m : key.messages) PostQueueMessage(m);
     return;
   }
   if (!closed && script.empty() && key_wait) {
     closed = true;
-    PostMessage(Message{MessageKind::Close});
+    PostQueueMessage(Message{MessageKind::Close});
     return;
   }
   pollfd fd{MessageWakeDescriptor(), POLLIN, 0};

@@ -74,21 +74,21 @@ struct DescribedKey {
   bool shift, ctrl, alt;
 };
 constexpr DescribedKey kDescribedKeys[] = {
-  {"kcuu1", VK_UP, false, false, false},    {"kcud1", VK_DOWN, false, false, false},
-  {"kcub1", VK_LEFT, false, false, false},  {"kcuf1", VK_RIGHT, false, false, false},
-  {"khome", VK_HOME, false, false, false},  {"kend", VK_END, false, false, false},
-  {"kpp", VK_PRIOR, false, false, false},   {"knp", VK_NEXT, false, false, false},
-  {"kich1", VK_INSERT, false, false, false}, {"kdch1", VK_DELETE, false, false, false},
-  {"kri", VK_UP, true, false, false},       {"kind", VK_DOWN, true, false, false},
-  {"kLFT", VK_LEFT, true, false, false},    {"kRIT", VK_RIGHT, true, false, false},
-  {"kHOM", VK_HOME, true, false, false},    {"kEND", VK_END, true, false, false},
-  {"kPRV", VK_PRIOR, true, false, false},   {"kNXT", VK_NEXT, true, false, false},
-  {"kIC", VK_INSERT, true, false, false},   {"kDC", VK_DELETE, true, false, false},
-  {"kUP5", VK_UP, false, true, false},      {"kDN5", VK_DOWN, false, true, false},
-  {"kLFT5", VK_LEFT, false, true, false},   {"kRIT5", VK_RIGHT, false, true, false},
-  {"kHOM5", VK_HOME, false, true, false},   {"kEND5", VK_END, false, true, false},
-  {"kPRV5", VK_PRIOR, false, true, false},  {"kNXT5", VK_NEXT, false, true, false},
-  {"kIC5", VK_INSERT, false, true, false},  {"kDC5", VK_DELETE, false, true, false},
+  {"kcuu1", VKEY_UP, false, false, false},    {"kcud1", VKEY_DOWN, false, false, false},
+  {"kcub1", VKEY_LEFT, false, false, false},  {"kcuf1", VKEY_RIGHT, false, false, false},
+  {"khome", VKEY_HOME, false, false, false},  {"kend", VKEY_END, false, false, false},
+  {"kpp", VKEY_PRIOR, false, false, false},   {"knp", VKEY_NEXT, false, false, false},
+  {"kich1", VKEY_INSERT, false, false, false}, {"kdch1", VKEY_DELETE, false, false, false},
+  {"kri", VKEY_UP, true, false, false},       {"kind", VKEY_DOWN, true, false, false},
+  {"kLFT", VKEY_LEFT, true, false, false},    {"kRIT", VKEY_RIGHT, true, false, false},
+  {"kHOM", VKEY_HOME, true, false, false},    {"kEND", VKEY_END, true, false, false},
+  {"kPRV", VKEY_PRIOR, true, false, false},   {"kNXT", VKEY_NEXT, true, false, false},
+  {"kIC", VKEY_INSERT, true, false, false},   {"kDC", VKEY_DELETE, true, false, false},
+  {"kUP5", VKEY_UP, false, true, false},      {"kDN5", VKEY_DOWN, false, true, false},
+  {"kLFT5", VKEY_LEFT, false, true, false},   {"kRIT5", VKEY_RIGHT, false, true, false},
+  {"kHOM5", VKEY_HOME, false, true, false},   {"kEND5", VKEY_END, false, true, false},
+  {"kPRV5", VKEY_PRIOR, false, true, false},  {"kNXT5", VKEY_NEXT, false, true, false},
+  {"kIC5", VKEY_INSERT, false, true, false},  {"kDC5", VKEY_DELETE, false, true, false},
 };
 
 // Function key strings kf1 to kf60: F1 to F12, then with Shift, Ctrl,
@@ -279,7 +279,7 @@ void ReadDescription(bool described) {
   };
   for (int n = 1; n <= 60; ++n) {
     const FunctionKeyGroup& group = kFunctionKeyGroups[(n - 1) / 12];
-    add(Capability(("kf" + std::to_string(n)).c_str()), VK_F1 + (n - 1) % 12, group.shift, group.ctrl, group.alt);
+    add(Capability(("kf" + std::to_string(n)).c_str()), VKEY_F1 + (n - 1) % 12, group.shift, group.ctrl, group.alt);
   }
   for (const DescribedKey& key : kDescribedKeys) add(Capability(key.capability), key.vk, key.shift, key.ctrl, key.alt);
 }
@@ -499,7 +499,7 @@ void DrawAll() {
 // ---- The reader thread ----------------------------------------------------------
 
 void PostAll(std::vector<Message>& messages) {
-  for (const Message& m : messages) PostMessage(m);
+  for (const Message& m : messages) PostQueueMessage(m);
   messages.clear();
 }
 
@@ -539,7 +539,7 @@ void ReadKeyboard() {
       if (got <= 0) {
         // The terminal went away: the window is closed.
         gone = true;
-        PostMessage(Message{MessageKind::Close});
+        PostQueueMessage(Message{MessageKind::Close});
         continue;
       }
       ReadTerminalKeys(keyReader, std::string_view(buffer, static_cast<size_t>(got)), messages);

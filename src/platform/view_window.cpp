@@ -119,15 +119,15 @@ using Window = Handle<SDL_Window, DestroyWindow>;
 using Font = Handle<TTF_Font, CloseFont>;
 using Surface = Handle<SDL_Surface, FreeSurface>;
 
-constexpr int VK_PAUSE = 19;
-constexpr int VK_CAPITAL = 20;
-constexpr int VK_SNAPSHOT = 44;
-constexpr int VK_LWIN = 91;
-constexpr int VK_APPS = 93;
-constexpr int VK_NUMPAD0 = 96;
-constexpr int VK_DECIMAL = 110;
-constexpr int VK_NUMLOCK = 144;
-constexpr int VK_SCROLL = 145;
+constexpr int VKEY_PAUSE = 19;
+constexpr int VKEY_CAPITAL = 20;
+constexpr int VKEY_SNAPSHOT = 44;
+constexpr int VKEY_LWIN = 91;
+constexpr int VKEY_APPS = 93;
+constexpr int VKEY_NUMPAD0 = 96;
+constexpr int VKEY_DECIMAL = 110;
+constexpr int VKEY_NUMLOCK = 144;
+constexpr int VKEY_SCROLL = 145;
 
 // SDL keys that are not letters or digits, with their Windows virtual keys.
 struct NamedKey {
@@ -135,21 +135,21 @@ struct NamedKey {
   int vk;
 };
 constexpr NamedKey kNamedKeys[] = {
-  {SDLK_RETURN, VK_RETURN},   {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE},
-  {SDLK_BACKSPACE, VK_BACK},  {SDLK_TAB, VK_TAB},         {SDLK_SPACE, VK_SPACE},
-  {SDLK_F1, VK_F1},           {SDLK_F2, VK_F1 + 1},       {SDLK_F3, VK_F1 + 2},
-  {SDLK_F4, VK_F1 + 3},       {SDLK_F5, VK_F1 + 4},       {SDLK_F6, VK_F1 + 5},
-  {SDLK_F7, VK_F1 + 6},       {SDLK_F8, VK_F1 + 7},       {SDLK_F9, VK_F1 + 8},
-  {SDLK_F10, VK_F10},         {SDLK_F11, VK_F11},         {SDLK_F12, VK_F12},
-  {SDLK_INSERT, VK_INSERT},   {SDLK_DELETE, VK_DELETE},   {SDLK_HOME, VK_HOME},
-  {SDLK_END, VK_END},         {SDLK_PAGEUP, VK_PRIOR},    {SDLK_PAGEDOWN, VK_NEXT},
-  {SDLK_UP, VK_UP},           {SDLK_DOWN, VK_DOWN},       {SDLK_LEFT, VK_LEFT},
-  {SDLK_RIGHT, VK_RIGHT},     {SDLK_LSHIFT, VK_SHIFT},    {SDLK_RSHIFT, VK_SHIFT},
-  {SDLK_LCTRL, VK_CONTROL},   {SDLK_RCTRL, VK_CONTROL},   {SDLK_LALT, VK_MENU},
-  {SDLK_RALT, VK_MENU},       {SDLK_MODE, VK_MENU},       {SDLK_PAUSE, VK_PAUSE},
-  {SDLK_CAPSLOCK, VK_CAPITAL}, {SDLK_NUMLOCKCLEAR, VK_NUMLOCK}, {SDLK_SCROLLLOCK, VK_SCROLL},
-  {SDLK_PRINTSCREEN, VK_SNAPSHOT}, {SDLK_APPLICATION, VK_APPS}, {SDLK_LGUI, VK_LWIN},
-  {SDLK_RGUI, VK_LWIN + 1},   {SDLK_KP_DIVIDE, 111},      {SDLK_KP_MULTIPLY, 106},
+  {SDLK_RETURN, VKEY_RETURN},   {SDLK_KP_ENTER, VKEY_RETURN}, {SDLK_ESCAPE, VKEY_ESCAPE},
+  {SDLK_BACKSPACE, VKEY_BACK},  {SDLK_TAB, VKEY_TAB},         {SDLK_SPACE, VKEY_SPACE},
+  {SDLK_F1, VKEY_F1},           {SDLK_F2, VKEY_F1 + 1},       {SDLK_F3, VKEY_F1 + 2},
+  {SDLK_F4, VKEY_F1 + 3},       {SDLK_F5, VKEY_F1 + 4},       {SDLK_F6, VKEY_F1 + 5},
+  {SDLK_F7, VKEY_F1 + 6},       {SDLK_F8, VKEY_F1 + 7},       {SDLK_F9, VKEY_F1 + 8},
+  {SDLK_F10, VKEY_F10},         {SDLK_F11, VKEY_F11},         {SDLK_F12, VKEY_F12},
+  {SDLK_INSERT, VKEY_INSERT},   {SDLK_DELETE, VKEY_DELETE},   {SDLK_HOME, VKEY_HOME},
+  {SDLK_END, VKEY_END},         {SDLK_PAGEUP, VKEY_PRIOR},    {SDLK_PAGEDOWN, VKEY_NEXT},
+  {SDLK_UP, VKEY_UP},           {SDLK_DOWN, VKEY_DOWN},       {SDLK_LEFT, VKEY_LEFT},
+  {SDLK_RIGHT, VKEY_RIGHT},     {SDLK_LSHIFT, VKEY_SHIFT},    {SDLK_RSHIFT, VKEY_SHIFT},
+  {SDLK_LCTRL, VKEY_CONTROL},   {SDLK_RCTRL, VKEY_CONTROL},   {SDLK_LALT, VKEY_MENU},
+  {SDLK_RALT, VKEY_MENU},       {SDLK_MODE, VKEY_MENU},       {SDLK_PAUSE, VKEY_PAUSE},
+  {SDLK_CAPSLOCK, VKEY_CAPITAL}, {SDLK_NUMLOCKCLEAR, VKEY_NUMLOCK}, {SDLK_SCROLLLOCK, VKEY_SCROLL},
+  {SDLK_PRINTSCREEN, VKEY_SNAPSHOT}, {SDLK_APPLICATION, VKEY_APPS}, {SDLK_LGUI, VKEY_LWIN},
+  {SDLK_RGUI, VKEY_LWIN + 1},   {SDLK_KP_DIVIDE, 111},      {SDLK_KP_MULTIPLY, 106},
   {SDLK_KP_MINUS, 109},       {SDLK_KP_PLUS, 107},
 };
 
@@ -160,12 +160,12 @@ struct KeypadKey {
   int editing_vk;
 };
 constexpr KeypadKey kKeypadKeys[] = {
-  {SDLK_KP_0, VK_NUMPAD0, VK_INSERT},    {SDLK_KP_1, VK_NUMPAD0 + 1, VK_END},
-  {SDLK_KP_2, VK_NUMPAD0 + 2, VK_DOWN},  {SDLK_KP_3, VK_NUMPAD0 + 3, VK_NEXT},
-  {SDLK_KP_4, VK_NUMPAD0 + 4, VK_LEFT},  {SDLK_KP_5, VK_NUMPAD0 + 5, 12},
-  {SDLK_KP_6, VK_NUMPAD0 + 6, VK_RIGHT}, {SDLK_KP_7, VK_NUMPAD0 + 7, VK_HOME},
-  {SDLK_KP_8, VK_NUMPAD0 + 8, VK_UP},    {SDLK_KP_9, VK_NUMPAD0 + 9, VK_PRIOR},
-  {SDLK_KP_PERIOD, VK_DECIMAL, VK_DELETE},
+  {SDLK_KP_0, VKEY_NUMPAD0, VKEY_INSERT},    {SDLK_KP_1, VKEY_NUMPAD0 + 1, VKEY_END},
+  {SDLK_KP_2, VKEY_NUMPAD0 + 2, VKEY_DOWN},  {SDLK_KP_3, VKEY_NUMPAD0 + 3, VKEY_NEXT},
+  {SDLK_KP_4, VKEY_NUMPAD0 + 4, VKEY_LEFT},  {SDLK_KP_5, VKEY_NUMPAD0 + 5, 12},
+  {SDLK_KP_6, VKEY_NUMPAD0 + 6, VKEY_RIGHT}, {SDLK_KP_7, VKEY_NUMPAD0 + 7, VKEY_HOME},
+  {SDLK_KP_8, VKEY_NUMPAD0 + 8, VKEY_UP},    {SDLK_KP_9, VKEY_NUMPAD0 + 9, VKEY_PRIOR},
+  {SDLK_KP_PERIOD, VKEY_DECIMAL, VKEY_DELETE},
 };
 
 struct Modifiers {
@@ -200,13 +200,13 @@ std::atomic<bool> wakePending{false};
 Uint32 wakeEvent = 0;
 
 void Post(MessageKind kind, int code, const Modifiers& m) {
-  PostMessage(Message{kind, code, m.shift, m.ctrl, m.alt});
+  PostQueueMessage(Message{kind, code, m.shift, m.ctrl, m.alt});
 }
 
 void PostClose() {
   if (closePosted) return;
   closePosted = true;
-  PostMessage(Message{MessageKind::Close});
+  PostQueueMessage(Message{MessageKind::Close});
 }
 
 // ---- The font -----------------------------------------------------------------
@@ -561,10 +561,10 @@ int VirtualKeyOf(const SDL_Keysym& keysym) {
 int CharacterOfKey(int vk, SDL_Keycode key, const Modifiers& m) {
   if (m.alt) return -1;
   switch (vk) {
-    case VK_RETURN: return 13;
-    case VK_BACK: return 8;
-    case VK_TAB: return 9;
-    case VK_ESCAPE: return 27;
+    case VKEY_RETURN: return 13;
+    case VKEY_BACK: return 8;
+    case VKEY_TAB: return 9;
+    case VKEY_ESCAPE: return 27;
     default: break;
   }
   if (!m.ctrl) return -1;
@@ -581,7 +581,7 @@ int CharacterOfKey(int vk, SDL_Keycode key, const Modifiers& m) {
 void KeyEvent(const SDL_KeyboardEvent& event) {
   Modifiers m = ModifiersOf(event);
   int vk = VirtualKeyOf(event.keysym);
-  if (vk == VK_PAUSE && m.ctrl) vk = VK_CANCEL;  // Ctrl+Break
+  if (vk == VKEY_PAUSE && m.ctrl) vk = VKEY_CANCEL;  // Ctrl+Break
   if (event.type == SDL_KEYUP) {
     Post(MessageKind::KeyUp, vk, m);
     return;
@@ -590,7 +590,7 @@ void KeyEvent(const SDL_KeyboardEvent& event) {
   Post(MessageKind::KeyDown, vk, m);
   int ch = CharacterOfKey(vk, event.keysym.sym, m);
   if (ch >= 0) Post(MessageKind::Char, ch, m);
-  if (vk == VK_F1 + 3 && m.alt && !m.ctrl) PostClose();
+  if (vk == VKEY_F1 + 3 && m.alt && !m.ctrl) PostClose();
 }
 
 // Typed text. Alt without Ctrl types nothing (Windows sends those as system
@@ -613,12 +613,12 @@ void HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           focused = true;
           ReadHeldModifiers();
-          PostMessage(Message{MessageKind::FocusGained});
+          PostQueueMessage(Message{MessageKind::FocusGained});
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           focused = false;
           ForgetHeldModifiers();
-          PostMessage(Message{MessageKind::FocusLost});
+          PostQueueMessage(Message{MessageKind::FocusLost});
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:

@@ -27,7 +27,7 @@ std::vector<std::string> AddressArgument(std::string_view address) {
 }
 
 void WaitWhileSpeaking() {
-  while (korale::SpeechBusy()) korale::WaitMessage();
+  while (korale::SpeechBusy()) korale::WaitQueueMessage();
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ void PlaySound(Sound& sound) {
   }
   sound.names.clear();
   PlayWaveImage(sound.image.data(), sound.image.size());
-  while (SpeechBusy()) WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+  while (SpeechBusy()) WaitQueueMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
   sound.image.resize(WaveHeaderSize);
 }
 

@@ -73,7 +73,7 @@ void WorkerLoop() {
     EspeakSynthesize(worker.voice, text, false, Stream, &making);
     lock.lock();
     worker.making = false;
-    PostMessage(Message{MessageKind::Wake});
+    PostQueueMessage(Message{MessageKind::Wake});
   }
 }
 
@@ -155,7 +155,7 @@ bool EngineFailed() { return (kind == Kind::Service || kind == Kind::None) && Sp
 
 void FinishEngine() {
   while (EngineSpeaking()) {
-    WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+    WaitQueueMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
     ConsolePumpAll();
   }
   if (kind == Kind::Service) {

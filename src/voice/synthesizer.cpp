@@ -184,7 +184,7 @@ void PlayPhrase(std::string_view phrase) {
     return;
   }
   Flush(stream);
-  while (SpeechBusy()) WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+  while (SpeechBusy()) WaitQueueMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
 }
 
 void SetPhraseHook(void (*hook)(std::string_view)) { phraseHook = hook; }

@@ -14,13 +14,13 @@ struct Mods {
 
 // What a Windows keyboard sends for one key: down, the character, up.
 void Press(int vk, int ch = -1, Mods m = {}) {
-  PostMessage(Message{MessageKind::KeyDown, vk, m.shift, m.ctrl, m.alt});
-  if (ch >= 0) PostMessage(Message{MessageKind::Char, ch, m.shift, m.ctrl, m.alt});
-  PostMessage(Message{MessageKind::KeyUp, vk, m.shift, m.ctrl, m.alt});
+  PostQueueMessage(Message{MessageKind::KeyDown, vk, m.shift, m.ctrl, m.alt});
+  if (ch >= 0) PostQueueMessage(Message{MessageKind::Char, ch, m.shift, m.ctrl, m.alt});
+  PostQueueMessage(Message{MessageKind::KeyUp, vk, m.shift, m.ctrl, m.alt});
 }
 
-void Down(int vk) { PostMessage(Message{MessageKind::KeyDown, vk}); }
-void Up(int vk) { PostMessage(Message{MessageKind::KeyUp, vk}); }
+void Down(int vk) { PostQueueMessage(Message{MessageKind::KeyDown, vk}); }
+void Up(int vk) { PostQueueMessage(Message{MessageKind::KeyUp, vk}); }
 
 std::vector<int> Queued() {
   std::vector<int> bytes;
@@ -50,28 +50,28 @@ TEST_F(KeyQueueTest, KeyBytes) {
     std::vector<int> bytes;
   };
   const Case cases[] = {
-    {"F1", VK_F1, -1, none, {0, 59}},
-    {"Ctrl+F1", VK_F1, -1, ctrl, {0, 94}},
-    {"Shift+F5 as F5", VK_F1 + 4, -1, shift, {0, 63}},
-    {"F12", VK_F12, -1, none, {0, 70}},
-    {"Ctrl+F12", VK_F12, -1, ctrl, {0, 105}},
-    {"Insert", VK_INSERT, -1, none, {0, 82}},
-    {"Shift+Insert", VK_INSERT, -1, shift, {0, 254}},
-    {"Ctrl+Insert", VK_INSERT, -1, ctrl, {0, 255}},
-    {"Ctrl+Delete", VK_DELETE, -1, ctrl, {0, 83}},
-    {"Home", VK_HOME, -1, none, {0, 71}},
-    {"Ctrl+End", VK_END, -1, ctrl, {0, 117}},
-    {"Ctrl+PgUp", VK_PRIOR, -1, ctrl, {0, 132}},
-    {"Ctrl+PgDn", VK_NEXT, -1, ctrl, {0, 118}},
-    {"Up", VK_UP, -1, none, {0, 72}},
-    {"Ctrl+Left", VK_LEFT, -1, ctrl, {0, 115}},
-    {"Shift+Right", VK_RIGHT, -1, shift, {0, 77}},
-    {"Alt+Right reaches the handler", VK_RIGHT, -1, alt, {0, 77}},
-    {"Enter", VK_RETURN, 13, none, {13}},
-    {"Ctrl+Enter", VK_RETURN, 13, ctrl, {10}},
-    {"Backspace", VK_BACK, 8, none, {8}},
-    {"Ctrl+Backspace", VK_BACK, 8, ctrl, {127}},
-    {"Escape", VK_ESCAPE, 27, none, {27}},
+    {"F1", VKEY_F1, -1, none, {0, 59}},
+    {"Ctrl+F1", VKEY_F1, -1, ctrl, {0, 94}},
+    {"Shift+F5 as F5", VKEY_F1 + 4, -1, shift, {0, 63}},
+    {"F12", VKEY_F12, -1, none, {0, 70}},
+    {"Ctrl+F12", VKEY_F12, -1, ctrl, {0, 105}},
+    {"Insert", VKEY_INSERT, -1, none, {0, 82}},
+    {"Shift+Insert", VKEY_INSERT, -1, shift, {0, 254}},
+    {"Ctrl+Insert", VKEY_INSERT, -1, ctrl, {0, 255}},
+    {"Ctrl+Delete", VKEY_DELETE, -1, ctrl, {0, 83}},
+    {"Home", VKEY_HOME, -1, none, {0, 71}},
+    {"Ctrl+End", VKEY_END, -1, ctrl, {0, 117}},
+    {"Ctrl+PgUp", VKEY_PRIOR, -1, ctrl, {0, 132}},
+    {"Ctrl+PgDn", VKEY_NEXT, -1, ctrl, {0, 118}},
+    {"Up", VKEY_UP, -1, none, {0, 72}},
+    {"Ctrl+Left", VKEY_LEFT, -1, ctrl, {0, 115}},
+    {"Shift+Right", VKEY_RIGHT, -1, shift, {0, 77}},
+    {"Alt+Right reaches the handler", VKEY_RIGHT, -1, alt, {0, 77}},
+    {"Enter", VKEY_RETURN, 13, none, {13}},
+    {"Ctrl+Enter", VKEY_RETURN, 13, ctrl, {10}},
+    {"Backspace", VKEY_BACK, 8, none, {8}},
+    {"Ctrl+Backspace", VKEY_BACK, 8, ctrl, {127}},
+    {"Escape", VKEY_ESCAPE, 27, none, {27}},
     {"letter", 'A', 'a', none, {'a'}},
     {"Latin-1 character", 0, 0xE3, none, {0xE3}},
     {"Alt+F queues nothing", 'F', -1, alt, {}},
@@ -79,8 +79,8 @@ TEST_F(KeyQueueTest, KeyBytes) {
     {"Ctrl+Alt+Z", 'Z', -1, ctrl_alt, {0, 44}},
     {"Ctrl+Alt+1", '1', -1, ctrl_alt, {0, 121}},
     {"Ctrl+Alt+0", '0', -1, ctrl_alt, {0, 129}},
-    {"F10 is a system key", VK_F10, -1, none, {}},
-    {"Ctrl+F10", VK_F10, -1, ctrl, {0, 103}},
+    {"F10 is a system key", VKEY_F10, -1, none, {}},
+    {"Ctrl+F10", VKEY_F10, -1, ctrl, {0, 103}},
   };
   for (const Case& c : cases) {
     Press(c.vk, c.ch, c.mods);
@@ -89,12 +89,12 @@ TEST_F(KeyQueueTest, KeyBytes) {
 }
 
 TEST_F(KeyQueueTest, FullQueueDropsKeys) {
-  for (int i = 0; i < 65; ++i) PostMessage(Message{MessageKind::Char, 'a' + i % 26});
+  for (int i = 0; i < 65; ++i) PostQueueMessage(Message{MessageKind::Char, 'a' + i % 26});
   ConsoleKeyReady();
   EXPECT_EQ(KeyQueueCount(), 64) << "the 65th character is lost";
   Queued();
-  for (int i = 0; i < 63; ++i) PostMessage(Message{MessageKind::Char, 'x'});
-  Press(VK_F1);
+  for (int i = 0; i < 63; ++i) PostQueueMessage(Message{MessageKind::Char, 'x'});
+  Press(VKEY_F1);
   ConsoleKeyReady();
   EXPECT_EQ(KeyQueueCount(), 63) << "an extended key needs two free places";
 }
@@ -104,15 +104,15 @@ TEST_F(KeyQueueTest, BrailleChordsInMode1) {
   EXPECT_EQ(BrailleMode(), 1);
   Down('F'); Down('D'); Up('F'); Up('D');
   EXPECT_EQ(Queued(), std::vector<int>{'b'});
-  Down('F'); Down(VK_SPACE); Up(VK_SPACE); Up('F');
+  Down('F'); Down(VKEY_SPACE); Up(VKEY_SPACE); Up('F');
   EXPECT_EQ(Queued(), std::vector<int>{1});
-  Down(VK_SPACE); Up(VK_SPACE);
+  Down(VKEY_SPACE); Up(VKEY_SPACE);
   EXPECT_EQ(Queued(), std::vector<int>{' '});
   // A letter that is no chord key types the empty chord: a blank.
   Press('Q', 'q');
   EXPECT_EQ(Queued(), std::vector<int>{' '});
   // Space with m gives Enter.
-  Down('F'); Down('S'); Down('J'); Down(VK_SPACE); Up('F'); Up('S'); Up('J'); Up(VK_SPACE);
+  Down('F'); Down('S'); Down('J'); Down(VKEY_SPACE); Up('F'); Up('S'); Up('J'); Up(VKEY_SPACE);
   EXPECT_EQ(Queued(), std::vector<int>{13});
 }
 
@@ -127,7 +127,7 @@ TEST_F(KeyQueueTest, BrailleSignsInMode2) {
   Chord({'F'});
   Chord({'F', 'D'});
   EXPECT_EQ(Queued(), (std::vector<int>{'1', '2'}));
-  Chord({VK_SPACE});
+  Chord({VKEY_SPACE});
   Queued();
   Chord({'J', 'L'});  // capital sign
   Chord({'F'});
@@ -139,23 +139,23 @@ TEST_F(KeyQueueTest, BrailleSignsInMode2) {
   Chord({'F'});
   Chord({'D', 'S', 'J'});
   EXPECT_EQ(Queued(), (std::vector<int>{'C', 'A', 'S'}));
-  Chord({VK_SPACE});
+  Chord({VKEY_SPACE});
   Chord({'F'});
   EXPECT_EQ(Queued(), (std::vector<int>{' ', 'a'})) << "a space chord ends the capital word";
 }
 
 TEST_F(KeyQueueTest, BrailleModeStepsAndTones) {
   int code = Run("", [] {
-    Press(VK_F11, -1, Mods{false, true, true});
+    Press(VKEY_F11, -1, Mods{false, true, true});
     Queued();
     EXPECT_EQ(BrailleMode(), 1);
-    Press(VK_F11, -1, Mods{false, true, true});
+    Press(VKEY_F11, -1, Mods{false, true, true});
     Queued();
     EXPECT_EQ(BrailleMode(), 2);
-    Press(VK_F11, -1, Mods{false, true, true});
+    Press(VKEY_F11, -1, Mods{false, true, true});
     Queued();
     EXPECT_EQ(BrailleMode(), 1);
-    Press(VK_F12, -1, Mods{false, true, true});
+    Press(VKEY_F12, -1, Mods{false, true, true});
     Queued();
     EXPECT_EQ(BrailleMode(), 0);
   });

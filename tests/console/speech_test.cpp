@@ -169,8 +169,8 @@ TEST_F(SpeechTest, ClickAndBeepAreMadeInMemory) {
 }
 
 TEST_F(SpeechTest, BeepThrowsAwayKeysTypedAhead) {
-  PostMessage(Message{MessageKind::Char, 'a'});
-  PostMessage(Message{MessageKind::Char, 'b'});
+  PostQueueMessage(Message{MessageKind::Char, 'a'});
+  PostQueueMessage(Message{MessageKind::Char, 'b'});
   PlayBeep();
   EXPECT_EQ(KeyQueueCount(), 0);
   EXPECT_EQ(log_->writes.size(), 1u);

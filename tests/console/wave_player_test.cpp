@@ -219,7 +219,7 @@ TEST_F(WavePlayerTest, PeriodDroppingStopsAtAStretchWithoutPeaks) {
 
 TEST_F(WavePlayerTest, KeyWaitingBeforePlayingPlaysNothing) {
   WriteWave(File("a.wav"), Ramp(500));
-  PostMessage(Message{MessageKind::Char, 'x'});
+  PostQueueMessage(Message{MessageKind::Char, 'x'});
   EXPECT_EQ(PlayWaveFile(File("a.wav")), 0);
   EXPECT_TRUE(log_->opens.empty());
   EXPECT_EQ(ConsoleGetKey(), 'x');

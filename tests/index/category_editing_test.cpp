@@ -118,7 +118,7 @@ class EditFormTest : public testing_support::ConsoleTest {
   }
   // Writes the index as another program would, as ESC leaves the form.
   static void WriteMeanwhile(const korale::Message& message) {
-    if (message.kind != korale::MessageKind::KeyDown || message.code != korale::VK_ESCAPE) return;
+    if (message.kind != korale::MessageKind::KeyDown || message.code != korale::VKEY_ESCAPE) return;
     testing_support::WriteFileTo(indexFilePath, "[A]\nk=http://k\n[B]\nm=http://m\n");
   }
 };

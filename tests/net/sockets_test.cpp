@@ -133,7 +133,7 @@ TEST_F(SocketsTest, ByteAfterThePeerClosedIsFalseAndZero) {
 TEST_F(SocketsTest, KeysTypedDuringAWaitAreQueued) {
   Pair pair;
   korale::DrainKeyQueue();
-  korale::PostMessage(korale::Message{korale::MessageKind::Char, 'q'});
+  korale::PostQueueMessage(korale::Message{korale::MessageKind::Char, 'q'});
   auto reader = NewSocketReader(pair.near);
   EXPECT_FALSE(ReaderHasData(reader.get()));
   EXPECT_EQ(korale::KeyQueueCount(), 1);

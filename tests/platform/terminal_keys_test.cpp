@@ -144,7 +144,7 @@ TEST(TerminalKeys, BackspaceByteFollowsTheTerminal) {
 
 TEST(TerminalKeys, DescribedSequencesComeFirst) {
   TerminalKeyReader reader;
-  reader.described.push_back({"\x1b[25~", VK_F1, true, false, false});
+  reader.described.push_back({"\x1b[25~", VKEY_F1, true, false, false});
   EXPECT_EQ(Read(reader, "\x1b[25~"), "down 112 S, up 112 S");
 }
 

@@ -48,12 +48,12 @@ inline const korale::AudioDevice recordingAudio = {
   .write = [](int slot, const uint8_t* data, size_t length) {
     audioLog.writes.emplace_back(data, data + length);
     if (audioLog.hold) audioLog.held.push_back(slot);
-    else korale::PostMessage(korale::Message{korale::MessageKind::WaveDone, slot});
+    else korale::PostQueueMessage(korale::Message{korale::MessageKind::WaveDone, slot});
     return true;
   },
   .reset = [] {
     ++audioLog.resets;
-    for (int slot : audioLog.held) korale::PostMessage(korale::Message{korale::MessageKind::WaveDone, slot});
+    for (int slot : audioLog.held) korale::PostQueueMessage(korale::Message{korale::MessageKind::WaveDone, slot});
     audioLog.held.clear();
   },
   .close = [] {},
