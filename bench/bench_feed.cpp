@@ -494,7 +494,6 @@ parlume::TRss ParseParlume(const std::string& feed, bool& clean) {
 
 struct Input {
   Kind kind;
-  size_t megabytes;
   std::string name;  // "rss/5MB"
   std::string feed;
 };
@@ -657,10 +656,12 @@ int main(int argc, char** argv) {
   // every parser alike, and its row measures page faults.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  for (size_t megabytes : {5, 20}) {
+  // The feeds of everyday sites (20 to 500 KB), then the largest ones.
+  for (size_t kilobytes : {20, 100, 500, 5 << 10, 20 << 10}) {
     for (Kind kind : {Kind::Rss, Kind::Atom}) {
-      std::string name = std::string(kind == Kind::Rss ? "rss/" : "atom/") + std::to_string(megabytes) + "MB";
-      Inputs().push_back({kind, megabytes, name, MakeFeed(kind, megabytes << 20)});
+      std::string size = kilobytes < 1024 ? std::to_string(kilobytes) + "KB" : std::to_string(kilobytes >> 10) + "MB";
+      std::string name = std::string(kind == Kind::Rss ? "rss/" : "atom/") + size;
+      Inputs().push_back({kind, name, MakeFeed(kind, kilobytes << 10)});
     }
   }
   for (const Input& input : Inputs()) {

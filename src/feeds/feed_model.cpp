@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace parlume {
 
@@ -54,18 +55,19 @@ void ClearChannel(TRss& channel) {
 }
 
 void AppendItem(TRss& channel, const TItem& item) {
-  TItem from = item;  // `item` may be one of the channel's own, moved as the list grows
+  // `item` may be one of the channel's own, which the list moves as it
+  // grows: its texts are taken before.
+  constexpr std::string_view TItem::*kFields[] = {
+      &TItem::Title,    &TItem::Link,    &TItem::Description,  &TItem::Author, &TItem::Category, &TItem::Comments,
+      &TItem::Enclosure, &TItem::Guid,   &TItem::PubDate,      &TItem::ModifiedDate, &TItem::Source, &TItem::Section};
+  std::string_view texts[std::size(kFields)];
+  for (size_t i = 0; i < std::size(kFields); ++i) texts[i] = item.*kFields[i];
   TItem& kept = channel.Items.emplace_back();
-  for (auto field : {&TItem::Title, &TItem::Link, &TItem::Description, &TItem::Author,
-                     &TItem::Category, &TItem::Comments, &TItem::Enclosure, &TItem::Guid,
-                     &TItem::PubDate, &TItem::ModifiedDate, &TItem::Source, &TItem::Section}) {
-    kept.*field = KeepText(channel.ItemTexts, from.*field);
-  }
+  for (size_t i = 0; i < std::size(kFields); ++i) kept.*kFields[i] = KeepText(channel.ItemTexts, texts[i]);
 }
 
 void ClearItems(TRss& channel) {
-  channel.Items.clear();
-  channel.Items.shrink_to_fit();
+  decltype(channel.Items)().swap(channel.Items);
   channel.ItemTexts = {};
 }
 

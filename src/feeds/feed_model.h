@@ -41,7 +41,16 @@ std::string_view KeepText(TextStore& store, std::string_view text);
 // An item's texts are views into its channel's ItemTexts, good while the
 // channel keeps them: until it is cleared or refilled. AppendItem copies an
 // item's texts into the channel that takes it.
+//
+// An item is therefore never copied or moved out of its channel: a copy kept
+// apart would dangle once the channel is cleared, so it does not compile.
+// Only the channel's own list moves its items, as it grows; a channel moved
+// whole takes its store along, and its items stay good.
 struct TItem {
+  TItem() = default;
+  TItem(const TItem&) = delete;
+  TItem& operator=(const TItem&) = delete;
+
   std::string_view Title;        // short
   std::string_view Link;         // short
   std::string_view Description;  // long
@@ -54,6 +63,11 @@ struct TItem {
   std::string_view ModifiedDate; // short
   std::string_view Source;       // short
   std::string_view Section;      // short
+
+ private:
+  template <typename>
+  friend struct LargeAllocator;
+  TItem(TItem&&) = default;
 };
 
 struct TRss {

@@ -5,7 +5,6 @@
 #include "feeds/text_block.h"
 
 #include <cstdint>
-#include <mutex>
 #include <new>
 #include <utility>
 
@@ -19,37 +18,24 @@ using korale::kLargePage;
 
 size_t HugePagesFor(size_t size) { return (size + kLargePage - 1) & ~(kLargePage - 1); }
 
-// The last large block given back, kept for the next of its length: a feed
-// loaded again (or one of about the same size) then finds its pages mapped
-// and cleared already, where a fresh mapping has the kernel clear each one.
-std::mutex keptLock;
-void* keptBlock = nullptr;
-size_t keptLength = 0;
-
 }  // namespace
 
 void* AllocateLarge(size_t size) {
   if (size < kLargePage) return ::operator new(size);
   size_t length = HugePagesFor(size);
-  {
-    std::lock_guard<std::mutex> lock(keptLock);
-    if (keptBlock && keptLength == length) return std::exchange(keptBlock, nullptr);
-  }
   void* block = korale::MapLargeBlock(length);
   if (!block) throw std::bad_alloc();
   return block;
 }
 
+// Unmapped at once: a view into a freed block then faults where it is read.
 void FreeLarge(void* memory, size_t size) {
   if (!memory) return;
   if (size < kLargePage) {
     ::operator delete(memory);
     return;
   }
-  std::lock_guard<std::mutex> lock(keptLock);
-  if (keptBlock) korale::UnmapLargeBlock(keptBlock, keptLength);
-  keptBlock = memory;
-  keptLength = HugePagesFor(size);
+  korale::UnmapLargeBlock(memory, HugePagesFor(size));
 }
 
 TextBlock::TextBlock(TextBlock&& other) noexcept

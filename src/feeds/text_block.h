@@ -4,14 +4,15 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <utility>
 
 namespace parlume {
 
 // Memory of `size` bytes; a large size is mapped apart, on huge-page
 // boundaries, and asks for huge pages. Throws std::bad_alloc when refused.
 void* AllocateLarge(size_t size);
-// Gives back what AllocateLarge gave for the same size. The last large block
-// given back is kept for the next AllocateLarge of its length.
+// Gives back what AllocateLarge gave for the same size.
 void FreeLarge(void* memory, size_t size);
 
 // A block of memory of its own, from AllocateLarge. Moved, never copied.
@@ -40,6 +41,11 @@ struct LargeAllocator {
   LargeAllocator(const LargeAllocator<U>&) {}
   T* allocate(size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
   void deallocate(T* memory, size_t n) { FreeLarge(memory, n * sizeof(T)); }
+  // Here, so that a type may let only its list move it (a feed's items).
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
   template <typename U>
   bool operator==(const LargeAllocator<U>&) const { return true; }
 };

@@ -3,14 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 namespace {
 
 using namespace parlume;
 
-TItem Titled(const char* title) {
+// An item's texts are its channel's: an item copied or moved out of the
+// channel would dangle once the channel is cleared, so neither compiles.
+static_assert(!std::is_copy_constructible_v<TItem> && !std::is_copy_assignable_v<TItem>);
+static_assert(!std::is_move_constructible_v<TItem> && !std::is_move_assignable_v<TItem>);
+
+void AppendTitled(TRss& channel, const char* title) {
   TItem item;
   item.Title = title;
-  return item;
+  AppendItem(channel, item);
 }
 
 TEST(FeedModelTest, ShortTextsAreCutWhenStored) {
@@ -28,7 +35,7 @@ TEST(FeedModelTest, ClearChannelLeavesNothingOfTheLastChannel) {
   channel.Ttl = 30;
   channel.Image = {"Logo", "http://a", "d", 88, 31, "http://a/l.png"};
   channel.SkipDays = "Sunday";
-  AppendItem(channel, Titled("um"));
+  AppendTitled(channel, "um");
   ClearChannel(channel);
   EXPECT_TRUE(channel.Title.empty());
   EXPECT_TRUE(channel.Description.empty());
@@ -44,9 +51,10 @@ TEST(FeedModelTest, ClearChannelLeavesNothingOfTheLastChannel) {
 TEST(FeedModelTest, ItemsKeepTheirOrderUntilCleared) {
   TRss channel;
   channel.Title = "Canal";
-  TItem first = Titled("um");
+  TItem first;
+  first.Title = "um";
   AppendItem(channel, first);
-  AppendItem(channel, Titled("dois"));
+  AppendTitled(channel, "dois");
   first.Title = "mudado";  // the channel holds a copy
   ASSERT_EQ(channel.Items.size(), 2u);
   EXPECT_EQ(channel.Items[0].Title, "um");

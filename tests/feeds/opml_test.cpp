@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "platform/text_conversion.h"
 #include "test_support.h"
 
@@ -64,6 +66,18 @@ TEST(OpmlTest, WhatIsWrittenReadsBackTheSame) {
   EXPECT_NE(written.find("type=\"rss\""), std::string::npos);
   EXPECT_TRUE(parlume::IsOpml(written));
   EXPECT_EQ(parlume::ReadOpml(written), index);
+  // Our reader forgives a bare "&" or "<"; other readers refuse the file.
+  EXPECT_NE(written.find("text=\"A&amp;B\""), std::string::npos);
+  EXPECT_NE(written.find("xmlUrl=\"http://f.example/?a=1&amp;b=&lt;2&gt;\""), std::string::npos);
+  EXPECT_NE(written.find("text=\"Folha &quot;S\xC3\xA3o Paulo&quot;\""), std::string::npos);
+  for (size_t at = written.find('&'); at != std::string::npos; at = written.find('&', at + 1)) {
+    std::string_view rest = std::string_view(written).substr(at);
+    bool predefined = false;
+    for (std::string_view entity : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"}) {
+      predefined = predefined || rest.substr(0, entity.size()) == entity;
+    }
+    EXPECT_TRUE(predefined) << "bare ampersand at " << at << ": " << rest.substr(0, 20);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include "feeds/text_block.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -11,16 +13,14 @@ namespace {
 
 using parlume::TextBlock;
 
-// Large blocks are kept for reuse once given back: a block taken again must
-// be whole, and blocks alive together must never share memory.
+// A block taken after one was given back must be whole, and blocks alive
+// together must never share memory.
 TEST(TextBlockTest, LargeBlocksTakenAgainAreWholeAndNeverShared) {
   for (size_t size : {size_t{100}, size_t{3} << 20, (size_t{4} << 20) + 1}) {
     SCOPED_TRACE(size);
-    char* given_back;
     {
       TextBlock first(size);
       std::memset(first.data(), 'a', size);
-      given_back = first.data();
     }
     TextBlock again(size);
     TextBlock other(size);
@@ -32,13 +32,28 @@ TEST(TextBlockTest, LargeBlocksTakenAgainAreWholeAndNeverShared) {
     EXPECT_EQ(other.data()[size - 1], 'c');
     if (size >= (size_t{2} << 20)) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(again.data()) % (size_t{2} << 20), 0u);
-      EXPECT_EQ(again.data(), given_back);  // the pages kept, not mapped anew
     }
     // Moved, the block goes with its new owner only.
     TextBlock moved = std::move(again);
     EXPECT_EQ(again.data(), nullptr);
     EXPECT_EQ(moved.data()[0], 'b');
   }
+}
+
+// A large block given back leaves the process at once: a view still pointing
+// into it faults where it is read (and AddressSanitizer names it), where a
+// block kept for the next taker would hand the old texts on unseen.
+TEST(TextBlockTest, ALargeBlockGivenBackIsUnmapped) {
+  const size_t size = size_t{3} << 20;
+  char* given_back;
+  {
+    TextBlock block(size);
+    std::memset(block.data(), 'a', size);
+    given_back = block.data();
+  }
+  // msync answers ENOMEM for an address that nothing maps.
+  EXPECT_NE(msync(given_back, 4096, MS_ASYNC), 0);
+  EXPECT_EQ(errno, ENOMEM);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "index/changes_import.h"
 #include "platform/text_conversion.h"
 #include "test_support.h"
+#include "platform/message_queue.h"
+#include "platform/virtual_keys.h"
 
 namespace {
 
@@ -101,6 +103,33 @@ TEST_F(UnkeptChangeTest, ANameTheFileCannotHoldIsRefusedWithItsReason) {
     EXPECT_FALSE(HeardAny("say OK.")) << c.what;
     EXPECT_EQ(testing_support::ReadText(indexFilePath), kIndex) << c.what;
   }
+}
+
+// What another program writes to the index while the form is open stays: the
+// form's change is made to the file as it is when the form ends.
+class EditFormTest : public testing_support::ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    korale::StartSpeech(3, Root() + "/no-recordings");
+    indexFilePath = Root() + "/parlume.ini";
+    WriteFile(indexFilePath, "[A]\nk=http://k\n");
+  }
+  void TearDown() override {
+    korale::SetMessageObserver(nullptr);
+    ConsoleTest::TearDown();
+  }
+  // Writes the index as another program would, as ESC leaves the form.
+  static void WriteMeanwhile(const korale::Message& message) {
+    if (message.kind != korale::MessageKind::KeyDown || message.code != korale::VKEY_ESCAPE) return;
+    testing_support::WriteFileTo(indexFilePath, "[A]\nk=http://k\n[B]\nm=http://m\n");
+  }
+};
+
+TEST_F(EditFormTest, AChangeMadeWhileTheFormIsOpenIsKept) {
+  korale::SetMessageObserver(WriteMeanwhile);
+  Run("<C-Y>http://novo<ESC>", [] { EditCategory("A"); });
+  EXPECT_EQ(testing_support::ReadText(indexFilePath), "[A]\nk=http://novo\n[B]\nm=http://m\n");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "index/changes_import.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -49,7 +51,7 @@ TEST(ClassifyChangeLineTest, LinesAreClassifiedUntrimmed) {
   }
 }
 
-class ImportTickTest : public testing_support::ConsoleTest {
+class ImportTest : public testing_support::ConsoleTest {
  protected:
   void SetUp() override {
     ConsoleTest::SetUp();
@@ -67,13 +69,40 @@ class ImportTickTest : public testing_support::ConsoleTest {
   }
 };
 
-TEST_F(ImportTickTest, OnlyALongImportTicks) {
+TEST_F(ImportTest, OnlyALongImportTicks) {
   Run("changes.txt<ENTER>S", [] { ImportChanges(); });
   EXPECT_EQ(Clicks(), 0) << "a quick import is silent";
   importTickMilliseconds = 0;  // every line takes "long"
   Run("changes.txt<ENTER>S", [] { ImportChanges(); });
   EXPECT_GE(Clicks(), 3);
   EXPECT_EQ(ListChannels("A"), (std::vector<std::string>{"j", "k"}));
+}
+
+// The index is read once and written once, however many entries come.
+TEST_F(ImportTest, TheIndexIsOpenedOnceForAWholeFile) {
+  std::string changes = "[A]\n";
+  for (int i = 0; i < 20; ++i) changes += "c" + std::to_string(i) + "=http://c" + std::to_string(i) + "\n";
+  changes += "[B]\nb=http://b\n";
+  WriteFile(Root() + "/changes.txt", changes);
+  WriteFile(indexFilePath, "[A]\nc0=http://velho\n");
+  // The kernel tells every opening of the file, whoever made it. Closings
+  // are watched too: the kernel folds an event into an unread one just like it.
+  int watcher = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watcher, 0);
+  ASSERT_GE(inotify_add_watch(watcher, indexFilePath.c_str(), IN_OPEN | IN_CLOSE), 0);
+  Run("changes.txt<ENTER>n", [] { ImportChanges(); });
+  int opens = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = read(watcher, events, sizeof events)) > 0;) {
+    for (char* at = events; at < events + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len) {
+      opens += (reinterpret_cast<inotify_event*>(at)->mask & IN_OPEN) != 0;
+    }
+  }
+  close(watcher);
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(ListChannels("A").size(), 20u);
+  EXPECT_EQ(ListChannels("B"), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(korale::ProfileGet(ReadIndex(), "A", "c0").value_or(""), "http://velho") << "kept on No";
 }
 
 }  // namespace

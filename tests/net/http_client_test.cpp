@@ -299,7 +299,9 @@ TEST_F(HttpClientTest, AnswerThatComesLateIsReadWhole) {
 }
 
 // Servers that keep sending, slowly enough for every idle limit, are ended by
-// the whole request's deadline (shortened here), with status -1.
+// the whole request's deadline (shortened here), with status -1. Each server
+// ends its answer after some 15 s, so a deadline that does not hold fails the
+// case instead of holding the test.
 TEST_F(HttpClientTest, SlowServersEndAtTheRequestDeadline) {
   HttpLimits limits = CurrentHttpLimits();
   limits.request_ms = 1200;
@@ -311,21 +313,22 @@ TEST_F(HttpClientTest, SlowServersEndAtTheRequestDeadline) {
     {"body dripping a byte at a time",
      [](Peer& peer) {
        peer.Send("HTTP/1.0 200 OK\r\n\r\n");
-       while (peer.Send("x") && peer.Pause(100)) {
+       for (int i = 0; i < 150 && peer.Send("x") && peer.Pause(100); ++i) {
        }
      }},
     {"a header line now and then",
      [](Peer& peer) {
        peer.Send("HTTP/1.0 200 OK\r\n");
-       while (peer.Send("X-Wait: yes\r\n") && peer.Pause(300)) {
+       for (int i = 0; i < 50 && peer.Send("X-Wait: yes\r\n") && peer.Pause(300); ++i) {
        }
+       peer.Send("\r\nbody");
      }},
     {"a handshake a few bytes at a time",
      [](Peer& peer) {
        // The head of a large handshake record holding a large server hello,
        // then its contents dripping.
        peer.SendRaw(std::string("\x16\x03\x03\x40\x00\x02\x00\x3f\xfc", 9));
-       while (peer.SendRaw(std::string("\x03\x03\x00\x00\x00", 5)) && peer.Pause(100)) {
+       for (int i = 0; i < 150 && peer.SendRaw(std::string("\x03\x03\x00\x00\x00", 5)) && peer.Pause(100); ++i) {
        }
      }},
   };

@@ -88,6 +88,18 @@ TEST_F(TlsTest, SessionKeptForOneNameIsNotResumedForAnother) {
   EXPECT_TRUE(TlsResumedSession());
 }
 
+// Two servers of one host keep a session each: the second does not take the
+// first one's place.
+TEST_F(TlsTest, SessionsAreKeptPerPortOfTheSameHost) {
+  TestServer first(Respond("HTTP/1.0 200 OK\r\n\r\none"), &Certificates().good);
+  TestServer second(Respond("HTTP/1.0 200 OK\r\n\r\ntwo"), &Certificates().good);
+  EXPECT_EQ(HttpGet(Secure(first)).body, "one");
+  EXPECT_EQ(HttpGet(Secure(second)).body, "two");
+  EXPECT_EQ(HttpGet(Secure(first)).body, "one");
+  EXPECT_EQ(first.Resumed(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(second.Resumed(), (std::vector<bool>{false}));
+}
+
 TEST_F(TlsTest, HandshakeThatBreaksOffIsNotACertificateFailure) {
   TestServer server([](Peer& peer) { peer.SendRaw("HTTP/1.0 200 OK\r\n\r\nnot tls"); });
   HttpResult result = HttpGet(Secure(server));

@@ -53,6 +53,31 @@ TEST(NumberWordsTest, PortugueseWordsByGroupsOfThree) {
   for (const auto& c : cases) EXPECT_EQ(Cp1252ToUtf8(NumberWords(c.n)), c.words) << c.n;
 }
 
+// Each place has its own word; the tens row is read from 10, not only above it.
+TEST(OrdinalWordsTest, EachPlaceHasItsWord) {
+  const struct {
+    uint32_t n;
+    bool feminine;
+    const char* words;  // UTF-8
+  } cases[] = {
+    {1, false, "primeiro"},
+    {9, false, "nono"},
+    {10, false, "décimo"},
+    {11, false, "décimo primeiro"},
+    {10, true, "décima"},
+    {20, false, "vigésimo"},
+    {99, false, "nonagésimo nono"},
+    {100, false, "centésimo"},
+    {110, false, "centésimo décimo"},
+    {210, true, "ducentésima décima"},
+    {999, false, "noningentésimo nonagésimo nono"},
+    {1000, false, "milésimo"},
+    {1010, false, "milésimo décimo"},
+    {2000, false, "dois milésimo"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp1252ToUtf8(OrdinalWords(c.n, c.feminine)), c.words) << c.n;
+}
+
 class NumberReaderTest : public ConsoleTest {
  protected:
   void SetUp() override {
