@@ -23,6 +23,7 @@
 #include "platform/text_conversion.h"
 #include "platform/virtual_keys.h"
 #include "platform/view_support.h"
+#include "platform/window_keys.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -163,9 +164,7 @@ constexpr KeypadKey kKeypadKeys[] = {
   {SDLK_KP_PERIOD, VKEY_DECIMAL, VKEY_DELETE},
 };
 
-struct Modifiers {
-  bool shift = false, ctrl = false, alt = false;
-};
+using Modifiers = KeyModifiers;
 
 const ScreenModel* screen = nullptr;
 ViewSettings settings;
@@ -797,5 +796,7 @@ const View windowView = {
   .suspend = [] {},
   .resume = [] {},
 };
+
+KeyModifiers WindowKeyModifiers(const SDL_KeyboardEvent& event) { return ModifiersOf(event); }
 
 }  // namespace korale
