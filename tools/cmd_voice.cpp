@@ -38,13 +38,13 @@ std::string MissingInstallationData() {
   std::string difones = korale::ReadUserSetting("TRADUTOR", "DIRDIFONES", "");
   if (difones.empty()) difones = korale::KoraleRoot() + "/som/difones";
   if (korale::LoadTranslatorFiles(difones) != 0) {
-    return "cannot read regras.rgr and portug.exc in " + korale::Cp1252ToUtf8(difones);
+    return "não foi possível ler regras.rgr e portug.exc em " + korale::Cp1252ToUtf8(difones);
   }
   std::string letters = korale::ReadUserSetting("TRADUTOR", "DIRLETRAS", korale::KoraleRoot() + "/som/letras/");
   if (!korale::FileExists(letters + (letters.empty() || letters.back() == '/' ? "" : "/") + "_48.wav")) {
-    return "no character sounds in " + korale::Cp1252ToUtf8(letters) + " (is the voice pack built?)";
+    return "nenhum som de caractere em " + korale::Cp1252ToUtf8(letters) + " (as vozes foram geradas?)";
   }
-  if (!korale::EspeakVoiceAvailable("pt-br")) return "espeak-ng's pt-br voice cannot be opened";
+  if (!korale::EspeakVoiceAvailable("pt-br")) return "a voz pt-br do espeak-ng não pode ser aberta";
   return "";
 }
 
@@ -52,13 +52,13 @@ std::string MissingInstallationData() {
 
 int CommandWords(const Arguments& args) {
   if (args.size() != 1 || args[0].empty() || args[0].find_first_not_of("0123456789") != std::string::npos) {
-    std::fprintf(stderr, "usage: parlume-tool words N   (N from 0 to 4294967295)\n");
+    std::fprintf(stderr, "uso: parlume-tool words N   (N de 0 a 4294967295)\n");
     return 2;
   }
   errno = 0;
   unsigned long long n = std::strtoull(args[0].c_str(), nullptr, 10);
   if (errno != 0 || n > 4294967295ULL) {
-    std::fprintf(stderr, "parlume-tool: %s is larger than 4294967295\n", args[0].c_str());
+    std::fprintf(stderr, "parlume-tool: %s é maior que 4294967295\n", args[0].c_str());
     return 2;
   }
   std::printf("%s\n", korale::Cp1252ToUtf8(korale::NumberWords(static_cast<uint32_t>(n))).c_str());
@@ -67,7 +67,7 @@ int CommandWords(const Arguments& args) {
 
 int CommandSay(const Arguments& args) {
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: parlume-tool say TEXT OUT.wav\n");
+    std::fprintf(stderr, "uso: parlume-tool say TEXTO SAIDA.wav\n");
     return 2;
   }
   const std::string& out = args[1];
@@ -84,7 +84,7 @@ int CommandSay(const Arguments& args) {
   korale::EndSpeech();
   if (!korale::FileExists(out)) WriteEmptyWave(out);
   if (!korale::FileExists(out)) {
-    std::fprintf(stderr, "parlume-tool: cannot write %s\n", out.c_str());
+    std::fprintf(stderr, "parlume-tool: não foi possível gravar %s\n", out.c_str());
     return 1;
   }
   return 0;
