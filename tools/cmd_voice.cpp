@@ -67,7 +67,7 @@ int CommandWords(const Arguments& args) {
 
 int CommandSay(const Arguments& args) {
   if (args.size() != 2) {
-    std::fprintf(stderr, "uso: parlume-tool say TEXTO SAIDA.wav\n");
+    std::fprintf(stderr, "uso: parlume-tool say TEXTO SAÍDA.wav\n");
     return 2;
   }
   const std::string& out = args[1];

@@ -26,7 +26,7 @@ constexpr Command kCommands[] = {
   {"opml", "opml export           o índice de canais inteiro como documento OPML", CommandOpml},
   {"phonemes", "phonemes TEXTO        a transcrição fonética do tradutor", CommandPhonemes},
   {"words", "words N               as palavras do leitor de números", CommandWords},
-  {"say", "say TEXTO SAIDA.wav   o que a fala toca para o texto, num arquivo WAV", CommandSay},
+  {"say", "say TEXTO SAÍDA.wav   o que a fala toca para o texto, num arquivo WAV", CommandSay},
 };
 
 int Usage() {
