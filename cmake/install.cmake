@@ -41,6 +41,10 @@ if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
 else()
   set(parlume_default_maintainer "Parlume local build <parlume@example.org>")
 endif()
+# Builds configured before kept a host-less placeholder, which lintian refuses.
+if(PARLUME_MAINTAINER STREQUAL "Parlume <parlume@localhost>")
+  unset(PARLUME_MAINTAINER CACHE)
+endif()
 set(PARLUME_MAINTAINER "${parlume_default_maintainer}" CACHE STRING
   "Maintainer of the Debian package, as \"Name <address>\"")
 if(PARLUME_MAINTAINER MATCHES "@example\\.org>")
