@@ -7,7 +7,9 @@
 // The goal is each 2,000 case within 3 times its 20 case; the ratios are
 // printed at the end. An OPML list of 2,000 and of 20,000 feeds in one folder
 // is imported too: the larger within 12 times the smaller, as an import that
-// finds each name by lookup rather than by reading the index through.
+// finds each name by lookup rather than by reading the index through. An
+// empty folder gives the run's fixed cost (start, prompts, speech), which is
+// taken off both before they are compared.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -119,7 +121,7 @@ void BM_ChannelMenu(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Import)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ImportOpml)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportOpml)->Arg(0)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChannelMenu)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -139,10 +141,11 @@ int main(int argc, char** argv) {
                   secondsPerRun[small] * 1000);
     }
   }
-  if (secondsPerRun.count("opml 2000") && secondsPerRun.count("opml 20000")) {
-    std::printf("opml: 20,000 takes %.2f times 2,000 (%.1f ms against %.1f ms; goal at most 12)\n",
-                secondsPerRun["opml 20000"] / secondsPerRun["opml 2000"], secondsPerRun["opml 20000"] * 1000,
-                secondsPerRun["opml 2000"] * 1000);
+  if (secondsPerRun.count("opml 0") && secondsPerRun.count("opml 2000") && secondsPerRun.count("opml 20000")) {
+    double fixed = secondsPerRun["opml 0"];
+    double small = secondsPerRun["opml 2000"] - fixed, large = secondsPerRun["opml 20000"] - fixed;
+    std::printf("opml: 20,000 takes %.2f times 2,000 (%.1f ms against %.1f ms beyond %.1f ms of every run; "
+                "goal at most 12)\n", large / small, large * 1000, small * 1000, fixed * 1000);
   }
   std::filesystem::remove_all(workDirectory);
 }

@@ -99,11 +99,10 @@ void IndexNames(ProfileDocument& doc) {
   }
 }
 
-// Puts the waiting entries after the last non-blank line of their section, in
-// one pass over the document.
-void PlaceAdded(ProfileDocument& doc) {
-  if (doc.added.empty()) return;
-  std::vector<std::pair<size_t, size_t>> places;  // insertion point, header
+// Where the waiting entries go: after the last non-blank line of their
+// section, as (line, header) pairs in the order of the file.
+std::vector<std::pair<size_t, size_t>> AddedPlaces(const ProfileDocument& doc) {
+  std::vector<std::pair<size_t, size_t>> places;
   for (const auto& [header, lines] : doc.added) {
     size_t at = header + 1;
     while (at < doc.lines.size() && doc.lines[at].kind != ProfileLine::Section) ++at;
@@ -111,10 +110,16 @@ void PlaceAdded(ProfileDocument& doc) {
     places.emplace_back(at, header);
   }
   std::sort(places.begin(), places.end());
+  return places;
+}
+
+// Puts the waiting entries in their places, in one pass over the document.
+void PlaceAdded(ProfileDocument& doc) {
+  if (doc.added.empty()) return;
   std::vector<ProfileLine> merged;
-  merged.reserve(doc.lines.size() + places.size());
+  merged.reserve(doc.lines.size() + doc.added.size());
   size_t next = 0;
-  for (auto& [at, header] : places) {
+  for (auto& [at, header] : AddedPlaces(doc)) {
     for (; next < at; ++next) merged.push_back(std::move(doc.lines[next]));
     for (ProfileLine& line : doc.added[header]) merged.push_back(std::move(line));
   }
@@ -181,20 +186,25 @@ ProfileDocument ProfileLoad(const std::string& path) {
   return doc;
 }
 
-bool ProfileSave(const std::string& path, const ProfileDocument& document) {
-  if (document.state == FileState::Unreadable) return false;
-  if (!document.changed) return true;
-  ProfileDocument copy;
-  const ProfileDocument& doc = Placed(document, copy);
+bool ProfileSave(const std::string& path, const ProfileDocument& doc) {
+  if (doc.state == FileState::Unreadable) return false;
+  if (!doc.changed) return true;
   // Replacing goes through the directory, which would let a read-only file be
   // changed; the file's own permission decides.
   if (FileReadOnly(path)) return false;
   std::string out;
   if (doc.byte_order_mark) out += kByteOrderMark;
-  for (const ProfileLine& line : doc.lines) {
+  auto put = [&](const ProfileLine& line) {
     out += line.changed ? EncodeText(line.text, doc.encoding) : line.bytes;
     out += doc.eol;
+  };
+  // The waiting entries are written in their places without moving the lines.
+  size_t next = 0;
+  for (auto& [at, header] : AddedPlaces(doc)) {
+    for (; next < at; ++next) put(doc.lines[next]);
+    for (const ProfileLine& line : doc.added.at(header)) put(line);
   }
+  for (; next < doc.lines.size(); ++next) put(doc.lines[next]);
   return WriteFileAtomically(path, out);
 }
 
