@@ -5,6 +5,8 @@
 //     and both resume the server's TLS session after the warm-up fetch);
 //   - whole process: `parlume-tool get` against `curl`, each writing the
 //     10 MB body to /dev/null, as a user would run them;
+// The 10 MB body is Portuguese news text in UTF-8, as most feeds are now, so
+// the tool's look at the encoding is in its figure.
 //   - first byte: the same two processes against a server that answers a
 //     small body after 30 ms.
 // Each side is warmed up with one fetch before it is timed. The ratios are
@@ -51,8 +53,10 @@ std::string certFile;
 class Server {
  public:
   explicit Server(SSL_CTX* tls, size_t size = kBodySize, int delay_ms = 0) : tls_(tls), delay_ms_(delay_ms) {
-    std::string body(size, 'x');
-    for (size_t i = 0; i < body.size(); i += 61) body[i] = '\n';
+    const std::string line = "<title>Notícias: ação na região, coração de São Paulo</title>\n";
+    std::string body;
+    while (body.size() + line.size() <= size) body += line;
+    body.resize(size, 'x');
     response_ = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
                 std::to_string(body.size()) + "\r\n\r\n" + body;
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -5,7 +5,11 @@
 // Each run starts the program, answers its questions from a key script and
 // ends when the script runs out, so start-up and speech are in every figure.
 // The goal is each 2,000 case within 3 times its 20 case; the ratios are
-// printed at the end.
+// printed at the end. An OPML list of 2,000 and of 20,000 feeds in one folder
+// is imported too: the larger within 12 times the smaller, as an import that
+// finds each name by lookup rather than by reading the index through. An
+// empty folder gives the run's fixed cost (start, prompts, speech), which is
+// taken off both before they are compared.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -81,6 +85,28 @@ void BM_Import(benchmark::State& state) {
   secondsPerRun["import " + std::to_string(count)] = total / static_cast<double>(state.iterations());
 }
 
+// Import of an OPML list of N feeds in one folder into a small index.
+void BM_ImportOpml(benchmark::State& state) {
+  int count = static_cast<int>(state.range(0));
+  std::string opml = "<?xml version=\"1.0\"?>\n<opml version=\"2.0\"><body><outline text=\"Novos\">\n";
+  char line[128];
+  for (int n = 1; n <= count; ++n) {
+    std::snprintf(line, sizeof line, "<outline type=\"rss\" text=\"Feed %05d\" xmlUrl=\"http://example.org/%d\"/>\n", n, n);
+    opml += line;
+  }
+  WriteBytes(workDirectory + "/feeds.opml", opml + "</outline></body></opml>\n");
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteBytes(IndexPath(), "[Esportes]\nGlobo=http://g\n");
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    RunParlume("afeeds.opml<ENTER>S");
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  secondsPerRun["opml " + std::to_string(count)] = total / static_cast<double>(state.iterations());
+}
+
 // The channel menu of a category of N channels, moved to its last entry.
 void BM_ChannelMenu(benchmark::State& state) {
   int count = static_cast<int>(state.range(0));
@@ -95,6 +121,7 @@ void BM_ChannelMenu(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Import)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportOpml)->Arg(0)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChannelMenu)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -113,6 +140,12 @@ int main(int argc, char** argv) {
                   secondsPerRun[large] / secondsPerRun[small], secondsPerRun[large] * 1000,
                   secondsPerRun[small] * 1000);
     }
+  }
+  if (secondsPerRun.count("opml 0") && secondsPerRun.count("opml 2000") && secondsPerRun.count("opml 20000")) {
+    double fixed = secondsPerRun["opml 0"];
+    double small = secondsPerRun["opml 2000"] - fixed, large = secondsPerRun["opml 20000"] - fixed;
+    std::printf("opml: 20,000 takes %.2f times 2,000 (%.1f ms against %.1f ms beyond %.1f ms of every run; "
+                "goal at most 12)\n", large / small, large * 1000, small * 1000, fixed * 1000);
   }
   std::filesystem::remove_all(workDirectory);
 }

@@ -32,8 +32,40 @@ install(DIRECTORY ${KORALE_SHARE_DIR}/ DESTINATION share/korale
 install(FILES ${PARLUME_MAN_OUTPUTS} DESTINATION share/man/man1)
 install(FILES ${PARLUME_DESKTOP_ENTRY} DESTINATION share/applications)
 
-set(PARLUME_MAINTAINER "Parlume <parlume@localhost>" CACHE STRING
-  "Maintainer field of the Debian package")
+# The package's maintainer, who answers for it: the packager's own address,
+# taken from DEBFULLNAME and DEBEMAIL as Debian's tools take it, or given as
+# -DPARLUME_MAINTAINER="Name <address>". Without either, a placeholder in the
+# reserved example.org domain marks a package not meant to be published.
+if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
+  set(parlume_default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(parlume_default_maintainer "Parlume local build <parlume@example.org>")
+endif()
+# Builds configured before kept a host-less placeholder, which lintian refuses.
+if(PARLUME_MAINTAINER STREQUAL "Parlume <parlume@localhost>")
+  unset(PARLUME_MAINTAINER CACHE)
+endif()
+set(PARLUME_MAINTAINER "${parlume_default_maintainer}" CACHE STRING
+  "Maintainer of the Debian package, as \"Name <address>\"")
+if(PARLUME_MAINTAINER MATCHES "@example\\.org>")
+  message(STATUS "Debian package maintainer is a placeholder: set PARLUME_MAINTAINER before publishing")
+endif()
+
+# What Debian asks of every package, in /usr/share/doc/parlume: the licence in
+# machine-readable form, the changelog (a native package's), the guides; and
+# lintian's overrides, each with its reason.
+set(PARLUME_CHANGELOG ${CMAKE_BINARY_DIR}/share/doc/parlume/changelog)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${PARLUME_CHANGELOG} @ONLY)
+add_custom_command(OUTPUT ${PARLUME_CHANGELOG}.gz
+  COMMAND gzip -9nkf ${PARLUME_CHANGELOG}
+  DEPENDS ${PARLUME_CHANGELOG} VERBATIM)
+add_custom_target(parlume_changelog ALL DEPENDS ${PARLUME_CHANGELOG}.gz)
+add_dependencies(parlume parlume_changelog)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${PARLUME_CHANGELOG}.gz
+  ${CMAKE_SOURCE_DIR}/LEIA-ME.md ${CMAKE_SOURCE_DIR}/README.md
+  DESTINATION share/doc/parlume)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+  DESTINATION share/lintian/overrides RENAME parlume)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME parlume)

@@ -22,8 +22,9 @@ packages=(
   libexpat1-dev libpugixml-dev libxml2-utils linux-perf time
   # keys and mouse for the window view under Xvfb; the terminal view's X clipboard
   xdotool xclip x11-utils
-  # the package test: building the .deb, checking its desktop entry and manual pages
-  dpkg-dev desktop-file-utils groff-base man-db
+  # the package test: building the .deb, checking it with lintian, its desktop
+  # entry and manual pages
+  dpkg-dev desktop-file-utils groff-base man-db lintian
   # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-dev
 )

@@ -136,13 +136,13 @@ int CommandFeed(const Arguments& args) {
   // links are read against it, as loading reads them.
   Arguments rest(args.begin() + (count ? 1 : 0), args.end());
   if (rest.size() != 1 && rest.size() != 2) {
-    std::fprintf(stderr, "usage: parlume-tool feed [--count] FILE [ADDRESS]\n");
+    std::fprintf(stderr, "uso: parlume-tool feed [--count] ARQUIVO [ENDEREÇO]\n");
     return 2;
   }
   const std::string& path = rest[0];
   std::optional<FeedFile> feed = ReadFeedFile(path);
   if (!feed) {
-    std::fprintf(stderr, "parlume-tool: cannot read %s\n", path.c_str());
+    std::fprintf(stderr, "parlume-tool: não foi possível ler %s\n", path.c_str());
     return 1;
   }
   parlume::SetFaultLineSink(count ? CountFaultLine : CollectFaultLine);
@@ -171,7 +171,7 @@ int CommandFeed(const Arguments& args) {
 
 int CommandHtml(const Arguments& args) {
   if (!args.empty()) {
-    std::fprintf(stderr, "usage: parlume-tool html < FILE\n");
+    std::fprintf(stderr, "uso: parlume-tool html < ARQUIVO\n");
     return 2;
   }
   std::string input(std::istreambuf_iterator<char>(std::cin), {});

@@ -13,14 +13,14 @@
 
 int CommandOpml(const Arguments& args) {
   if (args.size() != 1 || args[0] != "export") {
-    std::fprintf(stderr, "usage: parlume-tool opml export\n");
+    std::fprintf(stderr, "uso: parlume-tool opml export\n");
     return 2;
   }
   korale::RecordStartDirectory();
   parlume::SetIndexFilePath(parlume::ConfiguredIndexFilePath());
   korale::ProfileDocument index = parlume::ReadIndex();
   if (index.state != korale::FileState::Read) {
-    std::fprintf(stderr, "parlume-tool: the index %s cannot be read\n", parlume::indexFilePath.c_str());
+    std::fprintf(stderr, "parlume-tool: o índice %s não pode ser lido\n", parlume::indexFilePath.c_str());
     return 1;
   }
   std::vector<parlume::OpmlCategory> categories;

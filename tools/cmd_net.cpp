@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "feeds/feed_discovery.h"
+#include "feeds/feed_encoding.h"
 #include "net/http_client.h"
 #include "net/url.h"
 #include "platform/paths.h"
@@ -20,7 +21,7 @@
 namespace {
 
 // Where the run of plain ASCII from `at` ends, eight bytes at a time.
-size_t AsciiRunEnd(const std::string& text, size_t at) {
+size_t AsciiRunEnd(std::string_view text, size_t at) {
   constexpr uint64_t kHighBits = 0x8080808080808080u;
   while (at + 8 <= text.size()) {
     uint64_t word;
@@ -32,9 +33,22 @@ size_t AsciiRunEnd(const std::string& text, size_t at) {
   return at;
 }
 
-// The body in UTF-8: runs of plain ASCII go out as they are, and only the
-// bytes above 127 pass through the conversion.
-void WriteUtf8(const std::string& cp1252) {
+// Whether the text is valid UTF-8: each stretch of bytes above 127 holds
+// whole sequences, as a sequence never contains an ASCII byte.
+bool ValidUtf8(std::string_view text) {
+  size_t at = 0;
+  while ((at = AsciiRunEnd(text, at)) < text.size()) {
+    size_t high = at;
+    while (high < text.size() && static_cast<unsigned char>(text[high]) >= 128) ++high;
+    if (!korale::IsUtf8(text.substr(at, high - at))) return false;
+    at = high;
+  }
+  return true;
+}
+
+// Windows-1252 text in UTF-8: runs of plain ASCII go out as they are, and
+// only the bytes above 127 pass through the conversion.
+void WriteCp1252AsUtf8(std::string_view cp1252) {
   size_t start = 0;
   while (start < cp1252.size()) {
     size_t end = AsciiRunEnd(cp1252, start);
@@ -42,33 +56,55 @@ void WriteUtf8(const std::string& cp1252) {
     size_t high = end;
     while (high < cp1252.size() && static_cast<unsigned char>(cp1252[high]) >= 128) ++high;
     if (high > end) {
-      std::string converted = korale::Cp1252ToUtf8(std::string_view(cp1252).substr(end, high - end));
+      std::string converted = korale::Cp1252ToUtf8(cp1252.substr(end, high - end));
       std::fwrite(converted.data(), 1, converted.size(), stdout);
     }
     start = high;
   }
 }
 
+// A body in UTF-8 whatever it came in: UTF-8 as it is, UTF-16 decoded, and
+// anything else read as Windows-1252, the program's own code page.
+void WriteBody(std::string body) {
+  if (parlume::IsUtf16Document(body)) body = parlume::DecodeUtf16Document(std::move(body));
+  if (ValidUtf8(body)) std::fwrite(body.data(), 1, body.size(), stdout);
+  else WriteCp1252AsUtf8(body);
+}
+
+// Why a request failed, in the user's words.
+std::string FailureText(const parlume::HttpResult& result, const std::string& address) {
+  switch (result.failure) {
+    case parlume::HttpFailure::NoConnection: return "não foi possível conectar a " + address;
+    case parlume::HttpFailure::Certificate: return "o certificado do servidor foi recusado (" + result.reason + ")";
+    case parlume::HttpFailure::TimedOut: return "o servidor não respondeu a tempo";
+    case parlume::HttpFailure::Cancelled: return "pedido cancelado";
+    case parlume::HttpFailure::None: break;
+  }
+  return result.status == -1 ? "nenhuma resposta utilizável de " + address : "";
+}
+
 }  // namespace
 
 int CommandGet(const Arguments& args) {
   if (args.size() != 1) {
-    std::fprintf(stderr, "usage: parlume-tool get ADDRESS\n");
+    std::fprintf(stderr, "uso: parlume-tool get ENDEREÇO\n");
     return 2;
   }
   // The request's waits run the console: keep it off the user's terminal.
   setenv("KORALE_VIEW", "headless", 1);
   korale::RecordStartDirectory();
   parlume::HttpResult result = parlume::HttpGet(korale::Utf8ToCp1252(args[0]));
-  if (!result.reason.empty()) std::fprintf(stderr, "parlume-tool: %s\n", result.reason.c_str());
+  if (std::string failure = FailureText(result, args[0]); !failure.empty()) {
+    std::fprintf(stderr, "parlume-tool: %s\n", failure.c_str());
+  }
   std::printf("status: %d\n", result.status);
-  WriteUtf8(result.body);
+  WriteBody(std::move(result.body));
   return result.status == -1 ? 1 : 0;
 }
 
 int CommandUrl(const Arguments& args) {
   if (args.size() != 1) {
-    std::fprintf(stderr, "usage: parlume-tool url ADDRESS\n");
+    std::fprintf(stderr, "uso: parlume-tool url ENDEREÇO\n");
     return 2;
   }
   parlume::UrlParts parts = parlume::SplitUrl(korale::Utf8ToCp1252(args[0]));
@@ -81,7 +117,7 @@ int CommandUrl(const Arguments& args) {
 
 int CommandDiscover(const Arguments& args) {
   if (args.size() != 1) {
-    std::fprintf(stderr, "usage: parlume-tool discover ADDRESS\n");
+    std::fprintf(stderr, "uso: parlume-tool discover ENDEREÇO\n");
     return 2;
   }
   setenv("KORALE_VIEW", "headless", 1);
@@ -89,7 +125,9 @@ int CommandDiscover(const Arguments& args) {
   std::string address = korale::Utf8ToCp1252(args[0]);
   parlume::HttpResult result = parlume::HttpGet(address);
   if (result.status != 200) {
-    std::fprintf(stderr, "parlume-tool: %s answered with status %d\n", args[0].c_str(), result.status);
+    std::string failure = FailureText(result, args[0]);
+    if (failure.empty()) failure = args[0] + " respondeu com o código " + std::to_string(result.status);
+    std::fprintf(stderr, "parlume-tool: %s\n", failure.c_str());
     return 1;
   }
   std::vector<std::string> feeds = parlume::AnnouncedFeeds(result.body, address);

@@ -31,13 +31,13 @@ std::string Printable(const std::string& text) {
 
 int CommandPhonemes(const Arguments& args) {
   if (args.empty()) {
-    std::fprintf(stderr, "usage: parlume-tool phonemes TEXT\n");
+    std::fprintf(stderr, "uso: parlume-tool phonemes TEXTO\n");
     return 2;
   }
   std::string directory = korale::ReadUserSetting("TRADUTOR", "DIRDIFONES", "");
   if (directory.empty()) directory = korale::KoraleRoot() + "/som/difones/";
   if (korale::LoadTranslatorFiles(directory) != 0) {
-    std::fprintf(stderr, "parlume-tool: cannot read regras.rgr and portug.exc in %s\n",
+    std::fprintf(stderr, "parlume-tool: não foi possível ler regras.rgr e portug.exc em %s\n",
                  korale::Cp1252ToUtf8(directory).c_str());
     return 1;
   }

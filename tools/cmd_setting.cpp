@@ -9,7 +9,7 @@
 
 int CommandSetting(const Arguments& args) {
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: parlume-tool setting SECTION KEY\n");
+    std::fprintf(stderr, "uso: parlume-tool setting SEÇÃO CHAVE\n");
     return 2;
   }
   korale::RecordStartDirectory();

@@ -41,13 +41,13 @@ std::string MissingInstallationData() {
   std::string difones = korale::ReadUserSetting("TRADUTOR", "DIRDIFONES", "");
   if (difones.empty()) difones = korale::KoraleRoot() + "/som/difones";
   if (korale::LoadTranslatorFiles(difones) != 0) {
-    return "cannot read regras.rgr and portug.exc in " + korale::Cp1252ToUtf8(difones);
+    return "não foi possível ler regras.rgr e portug.exc em " + korale::Cp1252ToUtf8(difones);
   }
   std::string letters = korale::ReadUserSetting("TRADUTOR", "DIRLETRAS", korale::KoraleRoot() + "/som/letras/");
   if (!korale::FileExists(letters + (letters.empty() || letters.back() == '/' ? "" : "/") + "_48.wav")) {
-    return "no character sounds in " + korale::Cp1252ToUtf8(letters) + " (is the voice pack built?)";
+    return "nenhum som de caractere em " + korale::Cp1252ToUtf8(letters) + " (as vozes foram geradas?)";
   }
-  if (!korale::EspeakVoiceAvailable("pt-br")) return "espeak-ng's pt-br voice cannot be opened";
+  if (!korale::EspeakVoiceAvailable("pt-br")) return "a voz pt-br do espeak-ng não pode ser aberta";
   return "";
 }
 
@@ -86,7 +86,7 @@ std::string NameOf(const std::map<std::string, std::string>& names, const std::s
 
 int CommandWords(const Arguments& args) {
   if (args.empty()) {
-    std::fprintf(stderr, "usage: parlume-tool words TEXT\n");
+    std::fprintf(stderr, "uso: parlume-tool words TEXTO\n");
     return 2;
   }
   std::string text;
@@ -129,7 +129,7 @@ int CommandWords(const Arguments& args) {
 
 int CommandSay(const Arguments& args) {
   if (args.size() != 2) {
-    std::fprintf(stderr, "usage: parlume-tool say TEXT OUT.wav\n");
+    std::fprintf(stderr, "uso: parlume-tool say TEXTO SAÍDA.wav\n");
     return 2;
   }
   const std::string& out = args[1];
@@ -146,7 +146,7 @@ int CommandSay(const Arguments& args) {
   korale::EndSpeech();
   if (!korale::FileExists(out)) WriteEmptyWave(out);
   if (!korale::FileExists(out)) {
-    std::fprintf(stderr, "parlume-tool: cannot write %s\n", out.c_str());
+    std::fprintf(stderr, "parlume-tool: não foi possível gravar %s\n", out.c_str());
     return 1;
   }
   return 0;

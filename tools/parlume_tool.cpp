@@ -15,20 +15,22 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-  {"setting", "setting SECTION KEY   the value of a KORALE.INI setting, \"@\" expanded", CommandSetting},
-  {"feed", "feed [--count] FILE [ADDRESS]  the feed as loading reads it from ADDRESS (--count: kind, items, faults)", CommandFeed},
-  {"html", "html                  standard input through HTML to text", CommandHtml},
-  {"get", "get ADDRESS           the status and body of an HTTP(S) request", CommandGet},
-  {"url", "url ADDRESS           the parts of an address", CommandUrl},
-  {"discover", "discover ADDRESS      the feeds a web page announces", CommandDiscover},
-  {"opml", "opml export           the whole channel index as an OPML document", CommandOpml},
-  {"phonemes", "phonemes TEXT         the translator's phonetic string", CommandPhonemes},
-  {"words", "words TEXT            the words the text is heard as", CommandWords},
-  {"say", "say TEXT OUT.wav      what speech plays for the text, as a WAV file", CommandSay},
+  {"setting", "setting SEÇÃO CHAVE   o valor de uma configuração do KORALE.INI, com \"@\" expandido", CommandSetting},
+  {"feed", "feed [--count] ARQUIVO [ENDEREÇO]\n"
+           "                        o canal como a carga o lê, vindo de ENDEREÇO\n"
+           "                        (--count: tipo, itens e falhas)", CommandFeed},
+  {"html", "html                  a entrada padrão convertida de HTML em texto", CommandHtml},
+  {"get", "get ENDEREÇO          o código e o corpo da resposta a um pedido HTTP(S)", CommandGet},
+  {"url", "url ENDEREÇO          as partes de um endereço", CommandUrl},
+  {"discover", "discover ENDEREÇO     os canais que uma página anuncia", CommandDiscover},
+  {"opml", "opml export           o índice de canais inteiro como documento OPML", CommandOpml},
+  {"phonemes", "phonemes TEXTO        a transcrição fonética do tradutor", CommandPhonemes},
+  {"words", "words TEXTO           as palavras que se ouvem para o texto", CommandWords},
+  {"say", "say TEXTO SAÍDA.wav   o que a fala toca para o texto, num arquivo WAV", CommandSay},
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: parlume-tool COMMAND [ARGUMENTS]\n");
+  std::fprintf(stderr, "uso: parlume-tool COMANDO [ARGUMENTOS]\n");
   for (const Command& c : kCommands) std::fprintf(stderr, "  %s\n", c.usage);
   return 2;
 }
@@ -36,7 +38,7 @@ int Usage() {
 }  // namespace
 
 int NotBuiltYet(const char* name) {
-  std::fprintf(stderr, "parlume-tool: '%s' is not available in this build yet\n", name);
+  std::fprintf(stderr, "parlume-tool: '%s' ainda não existe nesta versão\n", name);
   return 2;
 }
 

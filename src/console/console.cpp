@@ -225,9 +225,10 @@ void ConsoleEnsureWindow() {
   screen.cursor_column = screen.cursor_row = 0;
   std::memcpy(screen.colour_table, ColourTable, sizeof ColourTable);
   created = true;
-  // A view that cannot open gives way to the terminal, then to no screen at
-  // all (which always opens); the program goes on either way.
-  for (const View* view : {&ChooseView(setup.interface), &terminalView, &headlessView}) {
+  // A view that cannot open gives way to the terminal, then to a window (a
+  // start from the desktop's menu has no terminal), then to no screen at all
+  // (which always opens); the program goes on either way.
+  for (const View* view : {&ChooseView(setup.interface), &terminalView, &windowView, &headlessView}) {
     if (view->open(screen, setup.view)) {
       SetCurrentView(*view);
       break;

@@ -27,6 +27,7 @@
 #include "feeds/opml.h"
 #include "index/channel_index.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/text_encoding.h"
 #include "platform/profile.h"
 #include "platform/text_conversion.h"
@@ -91,7 +92,7 @@ void ImportChanges() {
   if (file_name.empty()) return;
   // The name is typed in the program's code page; the file system speaks UTF-8.
   // Only a plain file is read: a device or a pipe could give bytes for ever.
-  std::string path = korale::Cp1252ToUtf8(file_name);
+  std::string path = korale::UserPath(korale::Cp1252ToUtf8(file_name));
   std::string bytes;
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error) || korale::ReadFileBytes(path, bytes) != korale::FileState::Read) {

@@ -15,6 +15,9 @@ std::string KoraleRoot();
 const std::string& StartDirectory();
 void RecordStartDirectory();
 std::string TemporaryDirectory();
+// A file name as the user typed it, in UTF-8: "~" and "~/..." stand for the
+// home directory, as in a shell; anything else is left as it is.
+std::string UserPath(const std::string& typed);
 // The running program's own file, or empty when the system cannot say.
 std::string ExecutablePath();
 

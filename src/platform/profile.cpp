@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/text_conversion.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace korale {
@@ -75,37 +76,86 @@ ProfileLine EntryLine(std::string_view key, std::string_view value) {
 
 bool HasLineEnd(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-// Index of the first header of the section, or -1.
-long FindSection(const ProfileDocument& doc, const std::string& folded) {
+std::string Folded(std::string_view name) { return FoldCase(Trim(name)); }
+
+std::string EntryName(const std::string& folded_section, const std::string& folded_key) {
+  return folded_section + "\n" + folded_key;
+}
+
+// The first header of each section, and the first entry of each name in the
+// block under that header: the lines that the Windows rules find.
+void IndexNames(ProfileDocument& doc) {
+  doc.sections.clear();
+  doc.entries.clear();
+  const std::string* section = nullptr;
   for (size_t i = 0; i < doc.lines.size(); ++i) {
     const ProfileLine& line = doc.lines[i];
-    if (line.kind == ProfileLine::Section && line.folded == folded) return static_cast<long>(i);
+    if (line.kind == ProfileLine::Section) {
+      auto [at, first] = doc.sections.emplace(line.folded, i);
+      section = first ? &at->first : nullptr;
+    } else if (line.kind == ProfileLine::Entry && section) {
+      doc.entries.emplace(EntryName(*section, line.folded), ProfileSpot{doc.sections[*section], i, false});
+    }
   }
-  return -1;
+}
+
+// Where the waiting entries go: after the last non-blank line of their
+// section, as (line, header) pairs in the order of the file.
+std::vector<std::pair<size_t, size_t>> AddedPlaces(const ProfileDocument& doc) {
+  std::vector<std::pair<size_t, size_t>> places;
+  for (const auto& [header, lines] : doc.added) {
+    size_t at = header + 1;
+    while (at < doc.lines.size() && doc.lines[at].kind != ProfileLine::Section) ++at;
+    while (at > header + 1 && Trim(doc.lines[at - 1].text).empty()) --at;
+    places.emplace_back(at, header);
+  }
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
+// Puts the waiting entries in their places, in one pass over the document.
+void PlaceAdded(ProfileDocument& doc) {
+  if (doc.added.empty()) return;
+  std::vector<ProfileLine> merged;
+  merged.reserve(doc.lines.size() + doc.added.size());
+  size_t next = 0;
+  for (auto& [at, header] : AddedPlaces(doc)) {
+    for (; next < at; ++next) merged.push_back(std::move(doc.lines[next]));
+    for (ProfileLine& line : doc.added[header]) merged.push_back(std::move(line));
+  }
+  for (; next < doc.lines.size(); ++next) merged.push_back(std::move(doc.lines[next]));
+  doc.lines = std::move(merged);
+  doc.added.clear();
+  IndexNames(doc);
+}
+
+// The document with every line in place; `copy` holds it when entries wait.
+const ProfileDocument& Placed(const ProfileDocument& doc, ProfileDocument& copy) {
+  if (doc.added.empty()) return doc;
+  copy = doc;
+  PlaceAdded(copy);
+  return copy;
 }
 
 // One past the last line that belongs to the section starting at `header`.
-size_t SectionEnd(const ProfileDocument& doc, long header) {
-  size_t i = static_cast<size_t>(header) + 1;
+size_t SectionEnd(const ProfileDocument& doc, size_t header) {
+  size_t i = header + 1;
   while (i < doc.lines.size() && doc.lines[i].kind != ProfileLine::Section) ++i;
   return i;
 }
 
-long FindEntry(const ProfileDocument& doc, long header, const std::string& folded) {
-  size_t end = SectionEnd(doc, header);
-  for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
-    const ProfileLine& line = doc.lines[i];
-    if (line.kind == ProfileLine::Entry && line.folded == folded) return static_cast<long>(i);
-  }
-  return -1;
+ProfileLine* FindEntry(ProfileDocument& doc, const std::string& folded_section, const std::string& folded_key) {
+  auto found = doc.entries.find(EntryName(folded_section, folded_key));
+  if (found == doc.entries.end()) return nullptr;
+  const ProfileSpot& spot = found->second;
+  return spot.added ? &doc.added[spot.header][spot.line] : &doc.lines[spot.line];
 }
-
-std::string Folded(std::string_view name) { return FoldCase(Trim(name)); }
 
 void AppendSection(ProfileDocument& doc, std::string_view name) {
   doc.changed = true;
   if (!doc.lines.empty() && !Trim(doc.lines.back().text).empty()) doc.lines.push_back(NewLine(""));
   doc.lines.push_back(NewLine("[" + std::string(name) + "]"));
+  doc.sections.emplace(doc.lines.back().folded, doc.lines.size() - 1);
 }
 
 }  // namespace
@@ -132,6 +182,7 @@ ProfileDocument ProfileLoad(const std::string& path) {
     doc.lines.push_back(std::move(line));
     start = end + 1;
   }
+  IndexNames(doc);
   return doc;
 }
 
@@ -143,10 +194,17 @@ bool ProfileSave(const std::string& path, const ProfileDocument& doc) {
   if (FileReadOnly(path)) return false;
   std::string out;
   if (doc.byte_order_mark) out += kByteOrderMark;
-  for (const ProfileLine& line : doc.lines) {
+  auto put = [&](const ProfileLine& line) {
     out += line.changed ? EncodeText(line.text, doc.encoding) : line.bytes;
     out += doc.eol;
+  };
+  // The waiting entries are written in their places without moving the lines.
+  size_t next = 0;
+  for (auto& [at, header] : AddedPlaces(doc)) {
+    for (; next < at; ++next) put(doc.lines[next]);
+    for (const ProfileLine& line : doc.added.at(header)) put(line);
   }
+  for (; next < doc.lines.size(); ++next) put(doc.lines[next]);
   return WriteFileAtomically(path, out);
 }
 
@@ -160,21 +218,22 @@ bool ProfileKeyStorable(std::string_view key) {
 }
 
 std::optional<std::string> ProfileGet(const ProfileDocument& doc, std::string_view section, std::string_view key) {
-  long header = FindSection(doc, Folded(section));
-  if (header < 0) return std::nullopt;
-  long entry = FindEntry(doc, header, Folded(key));
-  if (entry < 0) return std::nullopt;
-  return doc.lines[static_cast<size_t>(entry)].value;
+  auto found = doc.entries.find(EntryName(Folded(section), Folded(key)));
+  if (found == doc.entries.end()) return std::nullopt;
+  const ProfileSpot& spot = found->second;
+  return spot.added ? doc.added.at(spot.header)[spot.line].value : doc.lines[spot.line].value;
 }
 
-std::vector<std::pair<std::string, std::string>> ProfileEntries(const ProfileDocument& doc,
+std::vector<std::pair<std::string, std::string>> ProfileEntries(const ProfileDocument& document,
                                                                 std::string_view section) {
   std::vector<std::pair<std::string, std::string>> entries;
-  long header = FindSection(doc, Folded(section));
-  if (header < 0) return entries;
+  ProfileDocument copy;
+  const ProfileDocument& doc = Placed(document, copy);
+  auto header = doc.sections.find(Folded(section));
+  if (header == doc.sections.end()) return entries;
   std::unordered_set<std::string> seen;
-  size_t end = SectionEnd(doc, header);
-  for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
+  size_t end = SectionEnd(doc, header->second);
+  for (size_t i = header->second + 1; i < end; ++i) {
     const ProfileLine& line = doc.lines[i];
     if (line.kind == ProfileLine::Entry && seen.insert(line.folded).second) entries.emplace_back(line.name, line.value);
   }
@@ -193,43 +252,37 @@ std::vector<std::string> ProfileSectionNames(const ProfileDocument& doc) {
 bool ProfileSet(ProfileDocument& doc, std::string_view section, std::string_view key, std::string_view value) {
   std::string_view name = Trim(section), k = Trim(key), v = Trim(value);
   if (!ProfileSectionStorable(name) || !ProfileKeyStorable(k) || HasLineEnd(v)) return false;
-  long header = FindSection(doc, FoldCase(name));
-  if (header < 0) {
-    AppendSection(doc, name);
-    doc.lines.push_back(EntryLine(k, v));
-    return true;
-  }
-  long entry = FindEntry(doc, header, FoldCase(k));
-  if (entry >= 0) {
+  std::string folded_section = FoldCase(name), folded_key = FoldCase(k);
+  if (ProfileLine* line = FindEntry(doc, folded_section, folded_key)) {
     // The entry keeps its place and the name as the file spells it.
-    ProfileLine& line = doc.lines[static_cast<size_t>(entry)];
-    if (line.value != v) {
-      line = EntryLine(line.name, v);
+    if (line->value != v) {
+      *line = EntryLine(line->name, v);
       doc.changed = true;
     }
     return true;
   }
-  // Append after the section's last non-blank line.
-  size_t at = SectionEnd(doc, header);
-  while (at > static_cast<size_t>(header) + 1 && Trim(doc.lines[at - 1].text).empty()) --at;
-  doc.lines.insert(doc.lines.begin() + static_cast<long>(at), EntryLine(k, v));
+  if (!doc.sections.count(folded_section)) AppendSection(doc, name);
+  size_t header = doc.sections.at(folded_section);
+  std::vector<ProfileLine>& added = doc.added[header];
+  added.push_back(EntryLine(k, v));
+  doc.entries.emplace(EntryName(folded_section, folded_key), ProfileSpot{header, added.size() - 1, true});
   doc.changed = true;
   return true;
 }
 
 void ProfileDelete(ProfileDocument& doc, std::string_view section, std::string_view key) {
-  long header = FindSection(doc, Folded(section));
-  if (header < 0) return;
-  long entry = FindEntry(doc, header, Folded(key));
-  if (entry < 0) return;
-  doc.lines.erase(doc.lines.begin() + entry);
+  PlaceAdded(doc);
+  auto found = doc.entries.find(EntryName(Folded(section), Folded(key)));
+  if (found == doc.entries.end()) return;
+  doc.lines.erase(doc.lines.begin() + static_cast<long>(found->second.line));
   doc.changed = true;
+  IndexNames(doc);
 }
 
 bool ProfileAddSectionTo(ProfileDocument& doc, std::string_view section) {
   std::string_view name = Trim(section);
   if (!ProfileSectionStorable(name)) return false;
-  if (FindSection(doc, FoldCase(name)) < 0) AppendSection(doc, name);
+  if (!doc.sections.count(FoldCase(name))) AppendSection(doc, name);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 #include "platform/text_encoding.h"
@@ -27,6 +28,14 @@ struct ProfileLine {
   std::string value;   // entry value, trimmed
 };
 
+// Where an entry stands: a line of the document, or one added to its section
+// and not yet placed.
+struct ProfileSpot {
+  size_t header = 0;
+  size_t line = 0;
+  bool added = false;
+};
+
 // A settings file held in memory: read once, changed, written once.
 struct ProfileDocument {
   FileState state = FileState::Missing;
@@ -35,6 +44,12 @@ struct ProfileDocument {
   TextEncoding encoding = TextEncoding::Cp1252;
   bool byte_order_mark = false;
   bool changed = false;  // since it was read
+  // Kept by the functions below so that a name is found without reading every
+  // line: an import of thousands of entries stays linear. Entries added to an
+  // existing section wait by its header and take their place in one pass.
+  std::unordered_map<std::string, size_t> sections;      // folded name -> first header
+  std::unordered_map<std::string, ProfileSpot> entries;  // folded section "\n" folded key
+  std::unordered_map<size_t, std::vector<ProfileLine>> added;
 };
 
 ProfileDocument ProfileLoad(const std::string& path);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "catalogue/messages.h"
 
+#include <set>
+#include <string>
+
 #include "console/console.h"
 #include "console/speech.h"
 #include "platform/text_conversion.h"
@@ -87,6 +90,51 @@ TEST_F(MessagesTest, ClearRowsFrom) {
   for (int r = 3; r <= 25; ++r) EXPECT_EQ(Row(r), "") << r;
   EXPECT_EQ(korale::ConsoleRow(), 3);
   EXPECT_EQ(korale::ConsoleColumn(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The messages that tell the user of a problem. The user's guide explains each
+// one in its list of problem messages; a new one goes here and into the guide.
+constexpr const char* kProblemMessages[] = {
+    "PLNAOCON", "PLPROCAN", "PLOPINV",  "PLARQNEX", "PLARQINV", "PLCHINVA", "PLCHINVN", "PLINDLER",
+    "PLNAOGRV", "PLNOMCAT", "PLNOMITE", "PLNAOCRG", "PLSTATUS", "PLINTCAI", "PLSITEFO", "PLRSSINV",
+    "PLCERTIF", "PLCARCAN", "PLXMLERR", "PLFSTART", "PLFEND",   "PLTAGINV", "PLERRNAV", "PLSEMTXT",
+};
+
+// Blanks and line ends as single blanks, none at the ends.
+std::string Collapsed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    bool blank = c == ' ' || c == '\n' || c == '\t';
+    if (!blank) out += c;
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+TEST(ProblemMessagesGuide, TheGuideExplainsEveryProblemMessageAndNoOther) {
+  std::string guide = testing_support::ReadText(std::string(FIXTURES_DIR) + "/../../LEIA-ME.md");
+  size_t start = guide.find("\n## Mensagens de problema");
+  ASSERT_NE(start, std::string::npos) << "the guide has no list of problem messages";
+  size_t end = guide.find("\n## ", start + 1);
+  std::string list = Collapsed(guide.substr(start, end - start));
+  std::set<std::string> explained;
+  for (size_t at = 0; (at = list.find("**\"", at)) != std::string::npos;) {
+    size_t close = list.find("\"**", at + 3);
+    ASSERT_NE(close, std::string::npos);
+    explained.insert(list.substr(at + 3, close - at - 3));
+    at = close + 3;
+  }
+  std::set<std::string> catalogue;
+  for (const char* key : kProblemMessages) {
+    catalogue.insert(Collapsed(korale::Cp1252ToUtf8(parlume::MessageText(key))));
+  }
+  for (const std::string& text : catalogue) EXPECT_TRUE(explained.count(text)) << "not in the guide: " << text;
+  for (const std::string& text : explained) EXPECT_TRUE(catalogue.count(text)) << "no such problem message: " << text;
 }
 
 }  // namespace

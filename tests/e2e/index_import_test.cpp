@@ -46,6 +46,20 @@ TEST_F(IndexProgramTest, ImportOverwritesOnlyOnYesAndEscapeReadsNothing) {
             "");
 }
 
+TEST_F(IndexProgramTest, ATypedTildeIsTheHomeDirectory) {
+  WriteIndex("[Esportes]\nGlobo=http://globo\n");
+  std::filesystem::create_directories(dir_ + "/casa");
+  WriteBytes(dir_ + "/casa/assinaturas.txt", "[Novos]\nCasa=http://casa\n");
+  const char* old = std::getenv("HOME");
+  std::string kept = old ? old : "";
+  setenv("HOME", (dir_ + "/casa").c_str(), 1);
+  EXPECT_EQ(Run("a~/assinaturas.txt<ENTER>S"), 0);
+  if (old) setenv("HOME", kept.c_str(), 1);
+  else unsetenv("HOME");
+  EXPECT_EQ(Index(), "[Esportes]\nGlobo=http://globo\n\n[Novos]\nCasa=http://casa\n");
+  EXPECT_EQ(Count("play PLARQNEX"), 0);
+}
+
 TEST_F(IndexProgramTest, OddFilesAreReadWhole) {
   WriteBytes(IndexPath(), Fixture("odd.ini"));
   WriteStartFile("odd-changes.txt", Fixture("odd-changes.txt"));

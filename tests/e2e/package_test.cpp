@@ -92,7 +92,8 @@ class InstalledTree {
     EXPECT_EQ(out.code, 0) << out.text;
   }
 
-  // Exactly the two programs, the build's data, the manual pages, the entry.
+  // Exactly the two programs, the build's data, the manual pages, the entry,
+  // the documents Debian asks for and lintian's overrides.
   void ExpectLayout(const fs::path& prefix) const {
     EXPECT_EQ(FilesUnder(prefix / "bin"), (std::set<std::string>{"parlume", "parlume-tool"}))
         << "test programs, benchmarks and korale-voicegen stay out";
@@ -104,6 +105,9 @@ class InstalledTree {
     EXPECT_EQ(FilesUnder(prefix / "share/man/man1"),
               (std::set<std::string>{"parlume.1.gz", "parlume-tool.1.gz"}));
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/applications/parlume.desktop"));
+    EXPECT_EQ(FilesUnder(prefix / "share/doc/parlume"),
+              (std::set<std::string>{"copyright", "changelog.gz", "LEIA-ME.md", "README.md"}));
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/lintian/overrides/parlume"));
   }
 
   const fs::path& Root() const { return root_; }
@@ -209,7 +213,23 @@ TEST_F(PackageTest, DebianPackageCarriesAWorkingReader) {
   Output valid = Capture({"desktop-file-validate", entry.string()}, (root_ / "desktop.log").string());
   EXPECT_EQ(valid.code, 0) << valid.text;
   EXPECT_EQ(valid.text, "") << "hints and warnings too";
-  EXPECT_THAT(ReadText(entry.string()), HasSubstr("\nExec=env KORALE_VIEW=window parlume\n"));
+  // The command is the package's own program: started without a terminal, it
+  // opens its window.
+  EXPECT_THAT(ReadText(entry.string()), HasSubstr("\nExec=parlume\n"));
+
+  // Every hint lintian would make for Debian, none left out; an override
+  // stands only under a comment that gives its reason.
+  Output lint = Capture({"lintian", deb.string()}, (root_ / "lintian.log").string());
+  std::string hints;
+  for (const std::string& line : ReadLines((root_ / "lintian.log").string())) {
+    if (line.find("root privileges") == std::string::npos) hints += line + "\n";
+  }
+  EXPECT_EQ(hints, "") << "lintian exit code " << lint.code;
+  bool reason = false;
+  for (const std::string& line : ReadLines((prefix / "share/lintian/overrides/parlume").string())) {
+    if (line.rfind("parlume: ", 0) == 0) EXPECT_TRUE(reason) << "no reason given for " << line;
+    reason = line.rfind("#", 0) == 0;
+  }
 }
 
 }  // namespace

@@ -78,6 +78,27 @@ TEST_F(ProfileTest, WritesKeepOrderAndPlaces) {
   EXPECT_EQ(Contents(), "[Esportes]\nGlobo=new\nLance=l\n\n[Tecnologia]\nT=t\n\n[Ciencia]\nC=c\n\n[Vazia]\n");
 }
 
+// Many changes to one document in memory, as an import makes them: entries
+// added to a section followed by others are found at once and take their
+// places at the write; a second block of the same section stays unread.
+TEST_F(ProfileTest, ManyChangesInMemoryLandWhereSingleWritesWould) {
+  Write("[A]\na=1\n\n[B]\nb=1\n[a]\nx=dup\n");
+  korale::ProfileDocument doc = korale::ProfileLoad(path_);
+  ASSERT_TRUE(korale::ProfileSet(doc, "A", "n1", "1"));
+  ASSERT_TRUE(korale::ProfileSet(doc, "b", "n2", "1"));
+  ASSERT_TRUE(korale::ProfileSet(doc, "a", "N1", "2"));
+  ASSERT_TRUE(korale::ProfileSet(doc, "A", "x", "3"));
+  ASSERT_TRUE(korale::ProfileSet(doc, "C", "c", "1"));
+  ASSERT_TRUE(korale::ProfileSet(doc, "C", "d", "1"));
+  EXPECT_EQ(korale::ProfileGet(doc, "A", "n1").value(), "2");
+  EXPECT_EQ(korale::ProfileGet(doc, "A", "X").value(), "3");
+  EXPECT_EQ(korale::ProfileEntries(doc, "A").size(), 3u);
+  korale::ProfileDelete(doc, "A", "a");
+  ASSERT_TRUE(korale::ProfileSet(doc, "B", "n3", "1"));
+  ASSERT_TRUE(korale::ProfileSave(path_, doc));
+  EXPECT_EQ(Contents(), "[A]\nn1=2\nx=3\n\n[B]\nb=1\nn2=1\nn3=1\n[a]\nx=dup\n\n[C]\nc=1\nd=1\n");
+}
+
 TEST_F(ProfileTest, WriteCreatesTheFileAndKeepsCrLf) {
   ASSERT_TRUE(ProfileWrite(path_, "A", "k", "v"));
   EXPECT_EQ(Contents(), "[A]\nk=v\n");
