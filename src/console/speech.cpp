@@ -468,7 +468,9 @@ void PlayRecordedSound(std::string_view name) {
   std::string path = RecordedSoundPath(name);
   if (!FileExists(path) || ConsoleKeyReady()) return;
   Trace("play", name);
-  PlayWaveFile(path);
+  // The built-in voice opens while the recording plays: opened before it, it
+  // would hold back the greeting, the first thing the user hears.
+  PlayWaveFile(path, OpenVoiceInBackground);
 }
 
 void PlayCharacterSound(int code) {

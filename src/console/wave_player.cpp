@@ -241,12 +241,13 @@ int PlayFileData(FILE* file) {
 
 }  // namespace
 
-int PlayWaveFile(const std::string& path) {
+int PlayWaveFile(const std::string& path, void (*while_playing)()) {
   if (ConsoleKeyReady()) return 0;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return -1;
   int result = PlayFileData(file);
   std::fclose(file);
+  if (while_playing) while_playing();
   while (WaveBusy()) SleepWithMessages(100);
   return result;
 }

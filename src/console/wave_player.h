@@ -19,8 +19,9 @@ extern bool fastPlayback;
 extern bool dropPeriods;
 
 // 0 when played or stopped by a key, -1 when the file is not playable, else
-// the device's error number. Returns when the sound has ended.
-int PlayWaveFile(const std::string& path);
+// the device's error number. Returns when the sound has ended; `while_playing`
+// runs once the samples are queued, before the wait for the end.
+int PlayWaveFile(const std::string& path, void (*while_playing)() = nullptr);
 // Queues the samples of an image made by MakeWaveHeader (or any canonical
 // RIFF image) and returns; the caller waits with WaveBusy.
 void PlayWaveImage(const uint8_t* image, size_t size);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer, both stages together. At start it loads the
-// translator's rules and exceptions from the diphone directory and, on a
-// worker thread, opens the espeak-ng voice that stands for the diphone
-// database; the first phrase waits for it. A phrase is turned
+// translator's rules and exceptions from the diphone directory; the espeak-ng
+// voice that stands for the diphone database opens later on a worker thread,
+// once speech output first has a recording playing (the greeting), and the
+// first phrase waits for it. A phrase is turned
 // into the translator's phonetic string, its units are mapped onto espeak-ng's
 // phoneme mnemonics, and the words between two character sounds go to
 // libespeak-ng together, as one phrase of phoneme input with each word's
@@ -49,6 +50,7 @@ constexpr size_t kFirstPiece = 441;     // 20 ms at 22050 per second
 constexpr size_t kLargestPiece = 16384;
 
 bool started = false;
+bool openingBegun = false;
 std::future<bool> opening;  // the voice being opened on a worker thread
 bool voiceOpen = false;
 EspeakVoice voice;
@@ -166,17 +168,21 @@ int StartSynthesizer(const SynthesizerSettings& settings) {
     FreeRules();
     return code;
   }
-  // Starting libespeak-ng and loading its voice take most of a start; the
-  // greeting is a recording and need not wait for them.
-  opening = std::async(std::launch::async, [name = voice.name] {
-    return EspeakStart() && EspeakVoiceAvailable(name);
-  });
   started = true;
   return 0;
 }
 
+void OpenVoiceInBackground() {
+  if (!started || openingBegun) return;
+  openingBegun = true;
+  opening = std::async(std::launch::async, [name = voice.name] {
+    return EspeakStart() && EspeakVoiceAvailable(name);
+  });
+}
+
 int SynthesizerReady() {
   if (!started) return 0;
+  OpenVoiceInBackground();
   if (opening.valid()) voiceOpen = opening.get();
   return voiceOpen ? 0 : 1;
 }
@@ -185,6 +191,7 @@ void CloseSynthesizer() {
   // A start still running finishes first: the library is not for two at once.
   if (opening.valid()) opening.wait();
   opening = {};
+  openingBegun = false;
   voiceOpen = false;
   FreeRules();
   started = false;

@@ -20,11 +20,15 @@ struct SynthesizerSettings {
 
 // 0 when started; 2 when the rules or exceptions file of the diphone
 // directory (TRADUTOR/DIRDIFONES of the user's KORALE.INI, by default
-// "som/difones" of the KORALE root) cannot be read. The voice opens in the
-// background: SynthesizerReady waits for it.
+// "som/difones" of the KORALE root) cannot be read. The voice is not opened
+// yet.
 int StartSynthesizer(const SynthesizerSettings& settings);
-// Waits until the voice has opened: 0, or 1 when the voice or its data cannot
-// be opened.
+// Begins opening the voice on a worker thread, once per start. Starting
+// libespeak-ng and loading its voice take most of a start, so they wait until
+// the first sound is on its way.
+void OpenVoiceInBackground();
+// Waits until the voice has opened (opening it first when nothing has yet):
+// 0, or 1 when the voice or its data cannot be opened.
 int SynthesizerReady();
 // The diphone directory, ending in "/": the translator's rules and tables.
 std::string DiphoneDirectory();

@@ -9,9 +9,10 @@
 // this module only joins them: "[" units separated by "/" "]" for each word.
 #include "voice/translator.h"
 
+#include "platform/files.h"
+
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -502,15 +503,19 @@ void AppendSpelled(const std::string& w, std::string& out) {
   }
 }
 
+// The files are read before the greeting is heard: whole, in one read.
 bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
+  std::string bytes;
+  if (ReadFileBytes(path, bytes) != FileState::Read) return false;
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view line = rest.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
   }
-  return !in.bad();
+  return true;
 }
 
 std::string Cut(std::string text, size_t room) {

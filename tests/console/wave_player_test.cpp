@@ -240,6 +240,37 @@ TEST_F(WavePlayerTest, KeyDuringPlayingStopsAtOnceAndStaysQueued) {
   EXPECT_EQ(ConsoleGetKey(), 'x');
 }
 
+// What the device had been given when the hook of PlayWaveFile ran.
+struct HookSight {
+  int runs = 0;
+  size_t writes = 0;
+  int resets = 0;
+};
+HookSight hookSight;
+AudioLog* hookLog = nullptr;
+
+void LookAtDevice() {
+  ++hookSight.runs;
+  hookSight.writes = hookLog->writes.size();
+  hookSight.resets = hookLog->resets;
+}
+
+// The speech service opens its voice from this hook: it must run while the
+// recording plays, with all of it queued, not before and not after the end.
+TEST_F(WavePlayerTest, HookRunsOnceTheFileIsQueuedAndStillPlaying) {
+  log_->hold = true;
+  hookLog = log_;
+  hookSight = {};
+  WriteWave(File("two.wav"), Ramp(65600));
+  int result = -2;
+  Run("<NOW>x", [&] { result = PlayWaveFile(File("two.wav"), LookAtDevice); });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(hookSight.runs, 1);
+  EXPECT_EQ(hookSight.writes, 2u);  // both pieces
+  EXPECT_EQ(hookSight.resets, 0);   // not yet stopped by the key
+  EXPECT_EQ(log_->resets, 1);
+}
+
 TEST_F(WavePlayerTest, DeviceThatCannotOpenSkipsTheSound) {
   log_->open_result = 2;
   WriteWave(File("a.wav"), Ramp(500));
