@@ -29,6 +29,8 @@ packages=(
   # the Windows and arm64 cross builds and the runners of their unit tests:
   # GoogleTest's source is built with each cross compiler
   googletest g++-mingw-w64-x86-64-posix wine wine64 g++-aarch64-linux-gnu qemu-user
+  # the arm64 libraries the arm64 build links (Debian multiarch)
+  libssl-dev:arm64 libncurses-dev:arm64
 )
 
 missing=()
@@ -51,5 +53,8 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  "${sudo[@]}" dpkg --add-architecture arm64
+fi
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -9,7 +9,6 @@
 #include "platform/view_support.h"
 #include "platform/message_wake.h"
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <deque>
@@ -98,7 +97,7 @@ const View& ChooseView(const std::string& interface_setting) {
     else if (setting == "JANELA") choice = "window";
   }
   if (choice.empty()) {
-    if (isatty(STDIN_FILENO)) choice = "terminal";
+    if (TerminalAtHand()) choice = "terminal";
     else if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) choice = "window";
     else choice = "headless";
   }

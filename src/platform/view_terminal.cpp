@@ -695,4 +695,6 @@ const View terminalView = {
   .resume = Resume,
 };
 
+bool TerminalAtHand() { return isatty(STDIN_FILENO); }
+
 }  // namespace korale

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Starting other programs. Nothing goes through a shell: a program text from the
-// settings is split into arguments here, with double quotes holding a path
-// with blanks together, and the program is started with posix_spawnp, so a word
-// or an address handed over is always exactly one argument. Started programs
-// run on their own; a small thread reaps each one when it ends.
+// Starting other programs on POSIX systems. Nothing goes through a shell: the
+// arguments split from a program text (shell.cpp) are started with
+// posix_spawnp, so a word or an address handed over is always exactly one
+// argument. Started programs run on their own; a small thread reaps each one
+// when it ends.
 #include "platform/view.h"
 #include "platform/text_conversion.h"
 #include "platform/trace.h"
@@ -25,8 +25,6 @@ extern char** environ;
 namespace korale {
 
 namespace {
-
-bool IsSeparator(unsigned char c) { return c == ' ' || c == '\t'; }
 
 // The spawn attributes and file actions, released on every way out.
 struct SpawnSetup {
@@ -69,37 +67,6 @@ void InDirectory(SpawnSetup& setup, const std::string& directory) {
 }
 
 }  // namespace
-
-std::vector<std::string> SplitProgramText(std::string_view text) {
-  size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  std::vector<std::string> args;
-  std::string current;
-  bool in_argument = false;
-  for (size_t i = b; i < e; ++i) {
-    unsigned char c = text[i];
-    if (IsSeparator(c)) {
-      if (in_argument) args.push_back(std::move(current));
-      current.clear();
-      in_argument = false;
-    } else if (c == '"') {
-      size_t close = text.find('"', i + 1);
-      in_argument = true;
-      if (close == std::string_view::npos || close >= e) {
-        current.append(text.substr(i, e - i));
-        break;
-      }
-      current.append(text.substr(i + 1, close - i - 1));
-      i = close;
-    } else {
-      current += static_cast<char>(c);
-      in_argument = true;
-    }
-  }
-  if (in_argument) args.push_back(std::move(current));
-  return args;
-}
 
 bool StartDetached(const std::vector<std::string>& argv, const std::string& directory) {
   if (argv.empty() || argv[0].empty()) return false;
