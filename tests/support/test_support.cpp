@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "test_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "console/console.h"
@@ -23,17 +25,45 @@ namespace {
 
 [[noreturn]] void ThrowExit(int code) { throw ProgramExited{code}; }
 
+// A new directory of this test's own under the system's temporary directory.
+std::string NewTemporaryDirectory() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (;;) {
+    std::filesystem::path dir = base / ("korale-test-" + std::to_string(random() % 1000000000));
+    if (std::filesystem::create_directory(dir)) return dir.generic_string();
+  }
+}
+
 }  // namespace
 
+void SetVariable(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
+}
+
+void ClearVariable(const char* name) {
+#ifdef _WIN32
+  _putenv_s(name, "");
+#else
+  unsetenv(name);
+#endif
+}
+
 void ConsoleTest::SetUp() {
-  char pattern[] = "/tmp/korale-test-XXXXXX";
-  root_ = mkdtemp(pattern);
+  root_ = NewTemporaryDirectory();
   std::filesystem::create_directories(UserDir());
-  setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-  setenv("KORALE_VIEW", "headless", 1);
-  setenv("KORALE_AUDIO", "null", 1);
-  unsetenv("KORALE_KEYS");
-  unsetenv("KORALE_TRACE");
+  // The user directory of each system: config/korale (Windows folds the case).
+  SetVariable("XDG_CONFIG_HOME", root_ + "/config");
+  SetVariable("APPDATA", root_ + "/config");
+  SetVariable("KORALE_VIEW", "headless");
+  SetVariable("KORALE_AUDIO", "null");
+  ClearVariable("KORALE_KEYS");
+  ClearVariable("KORALE_TRACE");
   std::filesystem::current_path(root_);
   korale::RecordStartDirectory();
   korale::SetProgramExitHook(ThrowExit);

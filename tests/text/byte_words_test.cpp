@@ -88,7 +88,7 @@ TEST(ByteWordsTest, FindByteFindsTheFirstInAndAfterTheWholeSteps) {
       {"", '>', -1},
       {"abc>", '>', 3},
       {std::string(16, 'a') + ">", '>', 16},
-      {std::string(40, 'a') + ">x>", '>', 40},
+      {std::string(20, 'a') + ">x>" + std::string(20, 'a'), '>', 20},
       {std::string(33, 'a'), '>', -1},
       {"\xE9\xE9>", '\xE9', 0},
   };
