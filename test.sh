@@ -1,10 +1,50 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what is missing, builds, and runs every test with CTest.
+# Installs what is missing, builds, and runs every test with CTest: the Linux
+# suite, then, with PARLUME_CROSS=1, the unit tests of the Windows build under
+# Wine and of the arm64 build under qemu (not yet by default: on Windows the
+# tests that start the built-in voice still fail, as libespeak-ng is not there
+# yet). Each part says how long it took.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
-cd build
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+jobs=$(nproc)
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+part() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  echo "== $name: $((SECONDS - start)) s"
+}
+
+# A cross build: the libraries and their unit tests, run through the toolchain's
+# emulator.
+cross() {
+  local dir=$1 toolchain=$2
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DPARLUME_BENCH=OFF "${launcher[@]}" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300)
+}
+
+linux() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+  cmake --build build -j"$jobs"
+  (cd build && ctest --output-on-failure -j"$jobs" --timeout 300)
+}
+
+windows() {
+  mkdir -p build-win64
+  # One Wine prefix for the whole run, made before the tests start in parallel.
+  WINEPREFIX=$PWD/build-win64/wine-prefix WINEDEBUG=-all wine wineboot --init >/dev/null 2>&1 || true
+  cross build-win64 cmake/toolchain-mingw64.cmake
+}
+
+part "deps" scripts/install-deps.sh
+part "linux" linux
+if [ "${PARLUME_CROSS:-0}" = 1 ]; then
+  part "windows" windows
+  part "arm64" cross build-arm64 cmake/toolchain-aarch64.cmake
+fi

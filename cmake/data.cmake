@@ -26,7 +26,9 @@ foreach(i RANGE 0 ${last} 2)
   endif()
 endforeach()
 add_custom_target(korale_data ALL DEPENDS ${KORALE_DATA_OUTPUTS})
-add_dependencies(parlume korale_data)
+if(TARGET parlume)
+  add_dependencies(parlume korale_data)
+endif()
 
 # The recorded words of the voice pack are made at build time.
 if(TARGET korale-voicegen)

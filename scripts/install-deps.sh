@@ -28,6 +28,15 @@ packages=(
   # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-dev
 )
+# The Windows and arm64 cross builds and the runners of their unit tests, only
+# for PARLUME_CROSS=1 (test.sh runs them then): GoogleTest's source is built
+# with each cross compiler; the arm64 build links arm64 libraries (multiarch).
+cross=0
+if [ "${PARLUME_CROSS:-0}" = 1 ]; then
+  cross=1
+  packages+=(googletest g++-mingw-w64-x86-64-posix wine wine64 g++-aarch64-linux-gnu qemu-user
+             libssl-dev:arm64 libncurses-dev:arm64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -49,5 +58,8 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if [ $cross = 1 ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  "${sudo[@]}" dpkg --add-architecture arm64
+fi
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

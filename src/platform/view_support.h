@@ -8,6 +8,9 @@
 
 namespace korale {
 
+// Standard input is a terminal the terminal view can take.
+bool TerminalAtHand();
+
 struct PaletteColour {
   uint8_t red, green, blue;
 };

@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "test_support.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "console/console.h"
@@ -18,8 +13,6 @@
 #include "platform/text_conversion.h"
 #include "platform/trace.h"
 #include "platform/process.h"
-
-extern char** environ;
 
 // Read by LeakSanitizer in sanitizer builds: leaks inside libraries the program
 // links, not in its own code. libspeechd keeps a few bytes of glib memory after
@@ -32,17 +25,45 @@ namespace {
 
 [[noreturn]] void ThrowExit(int code) { throw ProgramExited{code}; }
 
+// A new directory of this test's own under the system's temporary directory.
+std::string NewTemporaryDirectory() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (;;) {
+    std::filesystem::path dir = base / ("korale-test-" + std::to_string(random() % 1000000000));
+    if (std::filesystem::create_directory(dir)) return dir.generic_string();
+  }
+}
+
 }  // namespace
 
+void SetVariable(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
+}
+
+void ClearVariable(const char* name) {
+#ifdef _WIN32
+  _putenv_s(name, "");
+#else
+  unsetenv(name);
+#endif
+}
+
 void ConsoleTest::SetUp() {
-  char pattern[] = "/tmp/korale-test-XXXXXX";
-  root_ = mkdtemp(pattern);
+  root_ = NewTemporaryDirectory();
   std::filesystem::create_directories(UserDir());
-  setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-  setenv("KORALE_VIEW", "headless", 1);
-  setenv("KORALE_AUDIO", "null", 1);
-  unsetenv("KORALE_KEYS");
-  unsetenv("KORALE_TRACE");
+  // The user directory of each system: config/korale (Windows folds the case).
+  SetVariable("XDG_CONFIG_HOME", root_ + "/config");
+  SetVariable("APPDATA", root_ + "/config");
+  SetVariable("KORALE_VIEW", "headless");
+  SetVariable("KORALE_AUDIO", "null");
+  ClearVariable("KORALE_KEYS");
+  ClearVariable("KORALE_TRACE");
   std::filesystem::current_path(root_);
   korale::RecordStartDirectory();
   korale::SetProgramExitHook(ThrowExit);
@@ -89,65 +110,6 @@ std::vector<std::string> ConsoleTest::Screen() const { return korale::HeadlessSc
 std::string ConsoleTest::Row(int row) const {
   std::vector<std::string> rows = Screen();
   return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[row - 1] : std::string();
-}
-
-bool ToolFound(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-std::string MissingTool(const std::vector<std::string>& tools) {
-  for (const std::string& tool : tools) {
-    if (!ToolFound(tool)) return tool;
-  }
-  return {};
-}
-
-bool RunningUnderCi() {
-  const char* ci = std::getenv("CI");
-  std::string value = ci ? ci : "";
-  return !value.empty() && value != "false" && value != "0";
-}
-
-int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& output) {
-  // The given variables come first: the first of a name is the one a program sees.
-  std::vector<std::string> environment(env);
-  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-  std::vector<char*> args, envp;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!output.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  }
-  pid_t pid;
-  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-void PlaceUnusableLibrary(const std::string& dir, const std::string& soname, bool loads) {
-  std::filesystem::create_directories(dir);
-  std::string path = dir + "/" + soname;
-  std::filesystem::remove(path);
-  Dl_info c_library{};
-  if (loads && dladdr(reinterpret_cast<void*>(&::getpid), &c_library) && c_library.dli_fname) {
-    std::filesystem::create_symlink(c_library.dli_fname, path);
-  } else {
-    WriteFileTo(path, "");
-  }
 }
 
 void WriteFileTo(const std::string& path, const std::string& bytes) {

@@ -12,6 +12,10 @@
 
 namespace testing_support {
 
+// Sets or removes an environment variable of this process, on every system.
+void SetVariable(const char* name, const std::string& value);
+void ClearVariable(const char* name);
+
 // Thrown by the program-exit hook, so a run that ends the program unwinds
 // back into the test.
 struct ProgramExited {

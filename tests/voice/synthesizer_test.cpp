@@ -128,13 +128,13 @@ TEST_F(SynthesizerTest, DiphoneDirectoryDefaultsToTheKoraleRoot) {
   const char* old_root = std::getenv("KORALE_ROOT");
   std::string saved = old_root ? old_root : "";
   std::filesystem::create_directories(Root() + "/korale/som");
-  setenv("KORALE_ROOT", (Root() + "/korale").c_str(), 1);
+  testing_support::SetVariable("KORALE_ROOT", Root() + "/korale");
   EXPECT_EQ(StartSynthesizer({}), 2);
   std::filesystem::rename(Root() + "/difones", Root() + "/korale/som/difones");
   EXPECT_EQ(StartSynthesizer({}), 0);
   CloseSynthesizer();
-  if (old_root) setenv("KORALE_ROOT", saved.c_str(), 1);
-  else unsetenv("KORALE_ROOT");
+  if (old_root) testing_support::SetVariable("KORALE_ROOT", saved);
+  else testing_support::ClearVariable("KORALE_ROOT");
 }
 
 TEST_F(SynthesizerTest, SpelledWordPlaysItsCharacterSoundsInOrder) {

@@ -1,0 +1,68 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# What differs between the systems built for, in one place: the platform folder,
+# the shared platform files a system leaves out, the TLS file, the libraries.
+#
+# A cross build (Windows with mingw-w64, Linux on arm64) makes the two libraries
+# and their unit tests, run through CMAKE_CROSSCOMPILING_EMULATOR (Wine, qemu);
+# the programs, the installation and the end-to-end tests are the native build's.
+
+if(WIN32)
+  set(KORALE_SYSTEM_DIR win32)
+  # The Linux desktop's views, sound and speech engines; win32/desktop.cpp
+  # answers for them until Windows has its own.
+  set(KORALE_SYSTEM_LEAVES_OUT view_terminal.cpp view_window.cpp audio_sdl.cpp
+      speech_espeak.cpp speech_service.cpp)
+  set(PARLUME_TLS_SOURCE src/net/tls_unavailable.cpp)
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+else()
+  set(KORALE_SYSTEM_DIR posix)
+  set(KORALE_SYSTEM_LEAVES_OUT)
+  set(PARLUME_TLS_SOURCE src/net/tls.cpp)
+endif()
+set(PARLUME_TLS_SOURCES src/net/tls.cpp src/net/tls_unavailable.cpp)
+
+# Only a native build makes the programs, the recorded words and the package.
+if(CMAKE_CROSSCOMPILING)
+  set(PARLUME_PROGRAMS OFF)
+else()
+  set(PARLUME_PROGRAMS ON)
+endif()
+
+if(NOT WIN32)
+  find_package(PkgConfig REQUIRED)
+  find_package(OpenSSL REQUIRED)
+endif()
+find_package(Threads REQUIRED)
+
+function(korale_system_libraries target)
+  if(WIN32)
+    target_link_libraries(${target} PUBLIC Threads::Threads ws2_32)
+    return()
+  endif()
+  if(PARLUME_PROGRAMS)
+    pkg_check_modules(NCURSESW REQUIRED IMPORTED_TARGET ncursesw)
+    pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_ttf)
+    pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+    pkg_check_modules(ESPEAKNG REQUIRED IMPORTED_TARGET espeak-ng)
+    pkg_check_modules(SPEECHD REQUIRED IMPORTED_TARGET speech-dispatcher)
+    # The window view, SDL sound and the speech engines open their libraries when
+    # first used (loaded_library.h): only their headers are needed here.
+    target_include_directories(${target} PRIVATE ${SDL2_INCLUDE_DIRS} ${FONTCONFIG_INCLUDE_DIRS}
+                                                 ${ESPEAKNG_INCLUDE_DIRS} ${SPEECHD_INCLUDE_DIRS})
+    target_link_libraries(${target} PUBLIC Threads::Threads ${CMAKE_DL_LIBS} PRIVATE PkgConfig::NCURSESW)
+  else()
+    # A cross build for another Linux: the arm64 ncurses, and the build
+    # machine's headers of the libraries opened at first use (their interfaces
+    # are the same on every architecture).
+    find_library(NCURSESW_LIBRARY ncursesw REQUIRED)
+    target_include_directories(${target} PRIVATE /usr/include/SDL2 /usr/include/espeak-ng
+                                                 /usr/include/speech-dispatcher)
+    target_link_libraries(${target} PUBLIC Threads::Threads ${CMAKE_DL_LIBS} PRIVATE ${NCURSESW_LIBRARY})
+  endif()
+endfunction()
+
+function(parlume_system_libraries target)
+  if(NOT WIN32)
+    target_link_libraries(${target} PUBLIC OpenSSL::SSL OpenSSL::Crypto)
+  endif()
+endfunction()

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Runs a Windows test program under Wine with no display: its own prefix inside
+# the build directory (made once), no debug chatter.
+set -euo pipefail
+: "${WINEPREFIX:=$PWD/wine-prefix}"
+for dir in "$PWD" "$PWD/.." "$PWD/../.."; do
+  if [ -f "$dir/CMakeCache.txt" ]; then WINEPREFIX="$dir/wine-prefix"; break; fi
+done
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  flock "$WINEPREFIX" wine wineboot --init >/dev/null 2>&1 || true
+fi
+exec wine "$@"

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where things live on Windows: the user directory is %APPDATA%\KORALE, the
+// KORALE root share\korale beside the program's folder, as on Linux.
+#include "platform/paths.h"
+
+#include "platform/win32/windows_text.h"
+
+namespace korale {
+
+namespace {
+
+std::string& StartDirectoryStorage() {
+  static std::string directory;
+  return directory;
+}
+
+std::string Parent(const std::string& path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string ExecutablePath() {
+  wchar_t buffer[32768];
+  DWORD n = GetModuleFileNameW(nullptr, buffer, 32768);
+  return n > 0 && n < 32768 ? NarrowPath(std::wstring(buffer, n)) : std::string();
+}
+
+std::string UserDirectory() {
+  std::string appdata = Environment(L"APPDATA");
+  return (appdata.empty() ? std::string(".") : appdata) + "\\KORALE";
+}
+
+std::string KoraleRoot() {
+  std::string root = Environment(L"KORALE_ROOT");
+  if (!root.empty()) return root;
+  return Parent(Parent(ExecutablePath())) + "\\share\\korale";
+}
+
+void RecordStartDirectory() {
+  wchar_t buffer[32768];
+  DWORD n = GetCurrentDirectoryW(32768, buffer);
+  std::string dir = n > 0 && n < 32768 ? NarrowPath(std::wstring(buffer, n)) : ".";
+  while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  StartDirectoryStorage() = dir;
+}
+
+const std::string& StartDirectory() {
+  if (StartDirectoryStorage().empty()) RecordStartDirectory();
+  return StartDirectoryStorage();
+}
+
+std::string TemporaryDirectory() {
+  wchar_t buffer[MAX_PATH + 2];
+  DWORD n = GetTempPathW(MAX_PATH + 2, buffer);
+  std::string dir = n > 0 ? NarrowPath(std::wstring(buffer, n)) : ".";
+  while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  return dir;
+}
+
+}  // namespace korale
