@@ -26,6 +26,9 @@ packages=(
   dpkg-dev desktop-file-utils groff-base man-db
   # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-dev
+  # the Windows and arm64 cross builds and the runners of their unit tests:
+  # GoogleTest's source is built with each cross compiler
+  googletest g++-mingw-w64-x86-64-posix wine wine64 g++-aarch64-linux-gnu qemu-user
 )
 
 missing=()

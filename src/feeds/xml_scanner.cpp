@@ -50,7 +50,7 @@ bool BeginsMarkup(char c) {
 // stops at.
 const char* FindTagStop(const char* p, const char* e) {
   for (; e - p >= 16; p += 16) {
-    const __m128i bytes = Load16(p);
+    const Bytes16 bytes = Load16(p);
     if (unsigned found = BytesEqual(bytes, '>') | BytesEqual(bytes, '"') | BytesEqual(bytes, '\''))
       return p + std::countr_zero(found);
   }
@@ -174,24 +174,21 @@ enum class Spaces { Collapse, Blank };
 // caller copies one that is not white space on its own.
 template <uint8_t kSpecial, Spaces kSpaces>
 unsigned Stops(const char* p) {
-  const __m128i bytes = Load16(p);
+  const Bytes16 bytes = Load16(p);
   // Each test leaves 0xFF (or, for high bytes, the top bit) in the bytes it
   // stops at, so one mask serves them all.
-  __m128i stop = _mm_setzero_si128();
+  Bytes16 stop = NoLanes();
   if (kSpecial & kHigh) stop = bytes;
-  if (kSpecial & kAmpersand) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')));
+  if (kSpecial & kAmpersand) stop = LanesOr(stop, LanesEqual(bytes, '&'));
   if (kSpecial & kSpace) {
-    const __m128i control = _mm_set1_epi8(0x1F);
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes));
+    stop = LanesOr(stop, LanesUpTo(bytes, 0x1F));
     if (kSpaces == Spaces::Collapse) {
-      const __m128i next = Load16(p + 1);
-      const __m128i blank = _mm_set1_epi8(' ');
-      __m128i next_space = _mm_or_si128(_mm_cmpeq_epi8(next, blank),
-                                        _mm_cmpeq_epi8(_mm_min_epu8(next, control), next));
-      stop = _mm_or_si128(stop, _mm_and_si128(_mm_cmpeq_epi8(bytes, blank), next_space));
+      const Bytes16 next = Load16(p + 1);
+      Bytes16 next_space = LanesOr(LanesEqual(next, ' '), LanesUpTo(next, 0x1F));
+      stop = LanesOr(stop, LanesAnd(LanesEqual(bytes, ' '), next_space));
     }
   }
-  return static_cast<unsigned>(_mm_movemask_epi8(stop));
+  return LaneMask(stop);
 }
 
 // Decodes the reference or UTF-8 sequence at p, a byte of the kinds `stop`;

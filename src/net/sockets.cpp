@@ -1,31 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The socket layer: POSIX sockets standing where the program was written for
-// Windows Sockets. Sockets do not block: every wait polls the socket and the
-// console's message queue together, so data is read the moment it arrives and
+// The socket layer over the platform's sockets. Sockets do not block: every
+// wait watches the socket and the console's message queue together, so data is read the moment it arrives and
 // a key is seen the moment it is pressed, and every wait ends at the request's
 // deadline or when its watcher cancels it. Reads and writes go through the TLS
 // layer's dispatch, which uses the plain calls for every connection without a
 // TLS session.
 #include "net/sockets.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 
 #include "console/console.h"
 #include "console/key_queue.h"
 #include "console/settings.h"
-#include "platform/message_queue.h"
+#include "platform/sockets.h"
 #include "platform/view.h"
 #include "net/tls.h"
 #include "net/url.h"
@@ -45,20 +34,10 @@ NetWatch watch;
 NetStop stopped = NetStop::None;
 NetClock::time_point nextLook;
 
-// Waits at most `microseconds` for the socket to become readable.
-bool WaitReadable(int handle, long long microseconds) {
-  if (microseconds < 0) microseconds = 0;
-  pollfd fd{handle, POLLIN, 0};
-  timespec wait{static_cast<time_t>(microseconds / 1000000),
-                static_cast<long>(microseconds % 1000000) * 1000};
-  return ppoll(&fd, 1, &wait, nullptr) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-}
-
 }  // namespace
 
-// POSIX sockets have no start-up step.
-bool StartNetwork() { return true; }
-void StopNetwork() {}
+bool StartNetwork() { return korale::StartSockets(); }
+void StopNetwork() { korale::StopSockets(); }
 
 void SetReceiveTimeLimit(int milliseconds) { receiveTimeLimit = milliseconds; }
 
@@ -89,7 +68,6 @@ bool NetWatchAllows() {
   nextLook = now + std::chrono::milliseconds(watch.pulse_ms);
   // Views that read their input only when asked (the window, a key script)
   // turn it into messages here; the console then queues the keys.
-  korale::DrainMessageWake();
   korale::CurrentView().wait_input(0);
   korale::ConsoleKeyReady();
   if (watch.keep_going && !watch.keep_going()) {
@@ -108,11 +86,8 @@ WaitEnd AwaitSocket(int handle, bool writing, NetClock::time_point until) {
     NetClock::time_point now = NetClock::now();
     if (now >= until) return WaitEnd::Idle;
     NetClock::time_point end = std::min({until, watch.deadline, now + std::chrono::milliseconds(watch.pulse_ms)});
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
-    pollfd fds[2] = {{handle, static_cast<short>(writing ? POLLOUT : POLLIN), 0},
-                     {korale::MessageWakeDescriptor(), POLLIN, 0}};
-    int ready = poll(fds, 2, static_cast<int>(left));
-    if (ready > 0 && (fds[0].revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) != 0) return WaitEnd::Ready;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+    if (korale::WaitSocketOrMessage(handle, writing, left) == korale::SocketWait::Ready) return WaitEnd::Ready;
   }
 }
 
@@ -121,55 +96,33 @@ uint32_t ResolveHost(const std::string& host) {
   // another host.
   if (host.empty() || host.size() > kHostNameRoom || host.find('\0') != std::string::npos) return 0;
   if (host[0] >= '0' && host[0] <= '9') {
-    in_addr address{};
-    return inet_pton(AF_INET, host.c_str(), &address) == 1 ? address.s_addr : 0;
+    uint32_t address = 0;
+    return korale::ParseIPv4(host, address) ? address : 0;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return 0;
-  uint32_t address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-  freeaddrinfo(found);
-  return address;
+  return korale::LookUpIPv4(host);
 }
 
 namespace {
 
 // Connects while the console goes on: a host that never answers would
 // otherwise hold the program for the system's two minutes.
-bool ConnectWithin(int handle, const sockaddr_in& remote, int limit_ms) {
-  if (connect(handle, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) return true;
-  if (errno != EINPROGRESS) return false;
+bool ConnectWithin(int handle, uint32_t address, uint16_t port, int limit_ms) {
+  korale::ConnectStart start = korale::StartConnect(handle, address, port);
+  if (start != korale::ConnectStart::Pending) return start == korale::ConnectStart::Connected;
   if (AwaitSocket(handle, true, NetClock::now() + std::chrono::milliseconds(limit_ms)) != WaitEnd::Ready) {
     return false;
   }
-  int error = 0;
-  socklen_t length = sizeof error;
-  return getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  return korale::ConnectSucceeded(handle);
 }
 
 }  // namespace
 
 int OpenConnection(const std::string& host, uint16_t port) {
-  int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+  int handle = korale::OpenSocket();
   if (handle < 0) return -1;
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(INADDR_ANY);
-  local.sin_port = 0;
-  uint32_t address = 0;
-  if (bind(handle, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      (address = ResolveHost(host)) == 0) {
-    close(handle);
-    return -1;
-  }
-  sockaddr_in remote{};
-  remote.sin_family = AF_INET;
-  remote.sin_addr.s_addr = address;
-  remote.sin_port = htons(port);
-  if (!ConnectWithin(handle, remote, receiveTimeLimit)) {
-    close(handle);
+  uint32_t address = ResolveHost(host);
+  if (address == 0 || !ConnectWithin(handle, address, port, receiveTimeLimit)) {
+    korale::CloseSocket(handle);
     return -1;
   }
   NetworkWait = kDefaultNetworkWait;
@@ -179,13 +132,13 @@ int OpenConnection(const std::string& host, uint16_t port) {
 }
 
 void CloseConnection(int handle) {
-  if (handle >= 0) close(handle);
+  korale::CloseSocket(handle);
   if (TlsCarries(handle)) TlsClose();
 }
 
 bool ConnectionReadable(int handle) {
   if (TlsPending()) return true;
-  bool readable = WaitReadable(handle, NetworkWait);
+  bool readable = korale::WaitSocketReadable(handle, std::chrono::microseconds(NetworkWait));
   korale::ConsoleKeyReady();
   return readable;
 }

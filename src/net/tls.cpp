@@ -12,16 +12,11 @@
 // socket and the console's messages together, within the request's watch.
 #include "net/tls.h"
 
-#include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -30,6 +25,7 @@
 #include "console/console.h"
 #include "console/settings.h"
 #include "net/sockets.h"
+#include "platform/sockets.h"
 #include "platform/text_conversion.h"
 
 namespace parlume {
@@ -68,35 +64,16 @@ std::string sessionPlace;  // host:port of the handshake under way
 bool lastResumed = false;
 
 // OpenSSL writes to the socket with plain write(), which raises SIGPIPE when
-// the server has gone away: hold the signal back during the call and swallow
-// one that it raised.
+// the server has gone away: the signal is held back during each call.
 class SigpipeHeld {
  public:
-  SigpipeHeld() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
-  }
-  ~SigpipeHeld() {
-    if (!was_pending_) {
-      sigset_t pending;
-      sigpending(&pending);
-      if (sigismember(&pending, SIGPIPE) == 1) {
-        timespec zero{};
-        sigtimedwait(&pipe_, nullptr, &zero);
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-  }
+  SigpipeHeld() : token_(korale::HoldBrokenPipeSignal()) {}
+  ~SigpipeHeld() { korale::ReleaseBrokenPipeSignal(token_); }
   SigpipeHeld(const SigpipeHeld&) = delete;
   SigpipeHeld& operator=(const SigpipeHeld&) = delete;
 
  private:
-  sigset_t pipe_, saved_;
-  bool was_pending_ = false;
+  int token_;
 };
 
 // The configured authorities replace the system store. A directory is read
@@ -168,9 +145,9 @@ bool TlsConnect(int handle, const std::string& host, uint16_t port) {
   }
   // A dotted address is matched against the certificate's addresses and is
   // never sent as a server name.
-  in_addr ip{};
+  uint32_t ip = 0;
   bool name_set;
-  if (inet_pton(AF_INET, host.c_str(), &ip) == 1) {
+  if (korale::ParseIPv4(host, ip)) {
     name_set = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session.get()), host.c_str()) == 1;
   } else {
     SSL_set_hostflags(session.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
@@ -265,7 +242,7 @@ int OpenSecureConnection(const std::string& host, uint16_t port) {
   certificateProblem.clear();
   int handle = OpenConnection(host, port);
   if (handle > 0 && !TlsConnect(handle, host, port)) {
-    close(handle);
+    korale::CloseSocket(handle);
     return -1;
   }
   return handle;
@@ -295,19 +272,12 @@ bool TlsCarries(int handle) { return session && tlsSocket == handle; }
 
 bool TlsPending() { return active && SSL_pending(session.get()) != 0; }
 
-int NetReceive(int handle, void* buffer, int size, int flags) {
-  if (active && handle == tlsSocket) return TlsRead(buffer, size, ReceiveIdleEnd());
-  return static_cast<int>(recv(handle, buffer, static_cast<size_t>(size), flags));
-}
-
 int NetReceiveWithin(int handle, void* buffer, int size, NetClock::time_point until) {
   if (!NetWatchAllows()) return -1;
   if (active && handle == tlsSocket) return TlsRead(buffer, size, until);
   for (;;) {
-    ssize_t n = recv(handle, buffer, static_cast<size_t>(size), MSG_DONTWAIT);
-    if (n >= 0) return static_cast<int>(n);
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    int n = korale::ReceiveSome(handle, buffer, size);
+    if (n != korale::kSocketWouldWait) return n;
     if (AwaitSocket(handle, false, until) != WaitEnd::Ready) return -1;
   }
 }
@@ -320,8 +290,8 @@ bool NetSendAll(int handle, const void* data, size_t length) {
     if (active && handle == tlsSocket) {
       n = TlsWrite(bytes, chunk, ReceiveIdleEnd());
     } else {
-      n = static_cast<int>(send(handle, bytes, static_cast<size_t>(chunk), MSG_NOSIGNAL | MSG_DONTWAIT));
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      n = korale::SendSome(handle, bytes, chunk);
+      if (n == korale::kSocketWouldWait) {
         if (AwaitSocket(handle, true, ReceiveIdleEnd()) != WaitEnd::Ready) return false;
         continue;
       }
@@ -331,12 +301,6 @@ bool NetSendAll(int handle, const void* data, size_t length) {
     length -= static_cast<size_t>(n);
   }
   return true;
-}
-
-int NetSend(int handle, const void* data, int length, int flags) {
-  if (active && handle == tlsSocket) return TlsWrite(data, length, ReceiveIdleEnd());
-  // A server that has gone away must not end the program with SIGPIPE.
-  return static_cast<int>(send(handle, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL));
 }
 
 }  // namespace parlume

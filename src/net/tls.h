@@ -30,11 +30,6 @@ bool TlsCarries(int handle);
 // Decrypted bytes are waiting in the session.
 bool TlsPending();
 
-// The platform receive and send calls, or the TLS ones for the connection
-// that carries the session.
-int NetReceive(int handle, void* buffer, int size, int flags);
-int NetSend(int handle, const void* data, int length, int flags);
-
 // A receive that waits for data, at most until `until` (and within the
 // request's watch): a count, 0 at the end of the data, negative on an error
 // or when the wait ended first.

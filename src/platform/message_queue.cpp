@@ -7,8 +7,8 @@
 #include "platform/view.h"
 #include "platform/text_conversion.h"
 #include "platform/view_support.h"
+#include "platform/message_wake.h"
 
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,15 +21,9 @@ namespace {
 
 std::mutex queueMutex;
 std::deque<Message> queue;
-int wakeFd = -1;
 const View* currentView = &headlessView;
 bool keyWait = false;
 void (*messageObserver)(const Message&) = nullptr;
-
-bool QueueEmpty() {
-  std::lock_guard<std::mutex> lock(queueMutex);
-  return queue.empty();
-}
 
 int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -41,15 +35,9 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-int MessageWakeDescriptor() {
-  static std::once_flag once;
-  std::call_once(once, [] { wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); });
-  return wakeFd;
-}
-
-void DrainMessageWake() {
-  uint64_t count;
-  while (read(MessageWakeDescriptor(), &count, sizeof count) > 0) {}
+bool MessageQueued() {
+  std::lock_guard<std::mutex> lock(queueMutex);
+  return !queue.empty();
 }
 
 void PostQueueMessage(const Message& message) {
@@ -57,9 +45,7 @@ void PostQueueMessage(const Message& message) {
     std::lock_guard<std::mutex> lock(queueMutex);
     queue.push_back(message);
   }
-  uint64_t one = 1;
-  ssize_t ignored = write(MessageWakeDescriptor(), &one, sizeof one);
-  (void)ignored;
+  SignalMessageWake();
   currentView->wake();
 }
 
@@ -79,18 +65,18 @@ void SetMessageObserver(void (*observer)(const Message& message)) { messageObser
 // A wake left over from messages already taken must not end a wait: clear it,
 // then look at the queue once more before blocking.
 void WaitQueueMessage() {
-  while (QueueEmpty()) {
+  while (!MessageQueued()) {
     DrainMessageWake();
-    if (QueueEmpty()) currentView->wait_input(-1);
+    if (!MessageQueued()) currentView->wait_input(-1);
   }
 }
 
 void WaitQueueMessageUntil(std::chrono::steady_clock::time_point deadline) {
-  while (QueueEmpty()) {
+  while (!MessageQueued()) {
     int left = MillisecondsUntil(deadline);
     if (left == 0) return;
     DrainMessageWake();
-    if (QueueEmpty()) currentView->wait_input(left);
+    if (!MessageQueued()) currentView->wait_input(left);
   }
 }
 

@@ -41,10 +41,5 @@ void WaitQueueMessageUntil(std::chrono::steady_clock::time_point deadline);
 void SleepMilliseconds(int milliseconds);
 // Diagnostics and view tests see each message as the console takes it.
 void SetMessageObserver(void (*observer)(const Message& message));
-// A descriptor that becomes readable whenever a message is posted, so a wait
-// on another descriptor (a socket) can end at once for a key; drain it before
-// looking at the queue.
-int MessageWakeDescriptor();
-void DrainMessageWake();
 
 }  // namespace korale

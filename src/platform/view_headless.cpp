@@ -12,8 +12,8 @@
 #include "platform/text_conversion.h"
 #include "platform/virtual_keys.h"
 #include "platform/view_support.h"
+#include "platform/message_wake.h"
 
-#include <poll.h>
 
 #include <cctype>
 #include <cstdio>
@@ -148,8 +148,7 @@ void WaitInput(int timeout_ms) {
     PostQueueMessage(Message{MessageKind::Close});
     return;
   }
-  pollfd fd{MessageWakeDescriptor(), POLLIN, 0};
-  poll(&fd, 1, timeout_ms);
+  WaitMessageWake(timeout_ms);
 }
 
 bool CopyText(const std::string& text) { clipboard = text; return true; }

@@ -23,6 +23,7 @@
 #include "platform/virtual_keys.h"
 #include "platform/terminal_keys.h"
 #include "platform/view_support.h"
+#include "platform/message_wake.h"
 
 #include <fcntl.h>
 #include <poll.h>

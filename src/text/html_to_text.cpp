@@ -128,17 +128,16 @@ constexpr std::array<bool, 256> kSpecial = [] {
 // character other than line feed and carriage return may be in it too; the
 // caller then steps over it one byte at a time.
 unsigned MaySpecial(const char* p) {
-  __m128i bytes = Load16(p);
+  Bytes16 bytes = Load16(p);
   // "<" and ">" differ only in bit 1: one comparison finds both.
-  return BytesUpTo(bytes, '\r') | BytesEqual(bytes, '&') |
-         BytesEqual(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), '>');
+  return BytesUpTo(bytes, '\r') | BytesEqual(bytes, '&') | BytesEqual(LanesOrByte(bytes, 0x02), '>');
 }
 
 // The first "<" or ">" from p, or nullptr.
 const char* FindAngle(const char* p, const char* e) {
   for (; e - p >= 16; p += 16) {
     // "<" and ">" differ only in bit 1: one comparison finds both.
-    if (unsigned found = BytesEqual(_mm_or_si128(Load16(p), _mm_set1_epi8(0x02)), '>'))
+    if (unsigned found = BytesEqual(LanesOrByte(Load16(p), 0x02), '>'))
       return p + std::countr_zero(found);
   }
   for (; p < e; ++p) {
