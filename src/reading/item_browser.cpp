@@ -157,7 +157,8 @@ void BrowseItems(const TRss& channel, const std::string& category, const std::st
   // new (every title would be), but what is heard is remembered.
   const bool known = !feed.empty() && FeedHeardBefore(feed);
   std::vector<bool> fresh = known ? NewItems(feed, channel) : std::vector<bool>(channel.Items.size(), false);
-  std::vector<bool> unheard = feed.empty() ? fresh : NewItems(feed, channel);
+  // A feed never heard has every item unheard.
+  std::vector<bool> unheard = known ? fresh : std::vector<bool>(channel.Items.size(), !feed.empty());
   std::vector<bool> heard(fresh.size(), false);
   const std::string new_label = MessageText("PLNOVA") + " ";
   for (;;) {

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "platform/clock.h"
@@ -128,14 +129,13 @@ std::string_view ItemIdentity(const TItem& item) {
 std::vector<bool> NewItems(const std::string& feed, const TRss& channel) {
   std::vector<bool> fresh(channel.Items.size(), true);
   if (!Memory()) return fresh;
-  Statement ask("SELECT 1 FROM heard WHERE feed=?1 AND item=?2");
+  // One look at the feed's rows: a query per item costs more than the fetch.
+  Statement ask("SELECT item FROM heard WHERE feed=?1");
   if (!ask) return fresh;
-  for (size_t i = 0; i < channel.Items.size(); ++i) {
-    ask.Bind(1, feed);
-    ask.Bind(2, ItemIdentity(channel.Items[i]));
-    fresh[i] = ask.Step() != SQLITE_ROW;
-    sqlite3_reset(ask.stmt);
-  }
+  ask.Bind(1, feed);
+  std::set<std::string, std::less<>> heard;
+  while (ask.Step() == SQLITE_ROW) heard.insert(ask.Bytes(0));
+  for (size_t i = 0; i < channel.Items.size(); ++i) fresh[i] = !heard.contains(ItemIdentity(channel.Items[i]));
   return fresh;
 }
 
