@@ -32,6 +32,9 @@ if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   find_package(OpenSSL REQUIRED)
 endif()
+# Compressed bodies and the news memory; Windows has neither yet.
+find_package(ZLIB REQUIRED)
+find_package(SQLite3 REQUIRED)
 find_package(Threads REQUIRED)
 
 function(korale_system_libraries target)
@@ -62,6 +65,7 @@ function(korale_system_libraries target)
 endfunction()
 
 function(parlume_system_libraries target)
+  target_link_libraries(${target} PRIVATE ZLIB::ZLIB SQLite::SQLite3)
   if(NOT WIN32)
     target_link_libraries(${target} PUBLIC OpenSSL::SSL OpenSSL::Crypto)
   endif()

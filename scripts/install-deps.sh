@@ -8,7 +8,7 @@ packages=(
   # toolchain and test libraries
   build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the program links
-  libssl-dev libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
+  libssl-dev zlib1g-dev libsqlite3-dev libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
   libespeak-ng-dev espeak-ng-data espeak-ng libspeechd-dev
   # the desktop's speech service, for the external engines of SERVFALA types 5 and 54
   speech-dispatcher speech-dispatcher-espeak-ng

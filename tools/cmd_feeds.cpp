@@ -152,6 +152,7 @@ int CommandFeed(const Arguments& args) {
   parlume::FeedParseResult result = parlume::ParseFeedBody(body, channel, address);
   parlume::SetFaultLineSink(nullptr);
   const char* kind = result.kind == parlume::FeedKind::Rss    ? "rss"
+                     : result.kind == parlume::FeedKind::Rdf  ? "rss1"
                      : result.kind == parlume::FeedKind::Atom ? "atom"
                                                               : "none";
   std::printf("kind: %s\n", kind);

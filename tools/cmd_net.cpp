@@ -74,10 +74,15 @@ void WriteBody(std::string body) {
 // Why a request failed, in the user's words.
 std::string FailureText(const parlume::HttpResult& result, const std::string& address) {
   switch (result.failure) {
+    case parlume::HttpFailure::NameNotFound: return "o nome do servidor não existe: " + address;
+    case parlume::HttpFailure::NoNetwork: return "a rede não alcança " + address;
+    case parlume::HttpFailure::Refused: return "o servidor recusou a conexão: " + address;
     case parlume::HttpFailure::NoConnection: return "não foi possível conectar a " + address;
     case parlume::HttpFailure::Certificate: return "o certificado do servidor foi recusado (" + result.reason + ")";
     case parlume::HttpFailure::TimedOut: return "o servidor não respondeu a tempo";
     case parlume::HttpFailure::Cancelled: return "pedido cancelado";
+    case parlume::HttpFailure::BrokenAnswer: return "a resposta de " + address + " veio quebrada ou incompleta";
+    case parlume::HttpFailure::TooLarge: return "a resposta de " + address + " é grande demais";
     case parlume::HttpFailure::None: break;
   }
   return result.status == -1 ? "nenhuma resposta utilizável de " + address : "";

@@ -18,7 +18,7 @@ namespace parlume {
 
 namespace {
 
-constexpr const char* kVersion = "1.1";
+constexpr const char* kVersion = PARLUME_VERSION;
 
 std::string SettingOr(const char* key, const std::string& fallback) {
   std::string value = korale::ReadSetting("PARLUME", key);

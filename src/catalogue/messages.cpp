@@ -103,6 +103,17 @@ constexpr Entry kCatalogue[] = {
   {"PLRSSACH", "Este endereço é uma página, mas ela anuncia um RSS. Vou carregá-lo."},
   {"PLGRVRSS", "Deseja gravar no índice o endereço do RSS anunciado pela página?"},
   {"PLCERTIF", "O certificado de segurança do site não é válido."},
+  {"PLNOMEIN", "Não encontrei o site: esse nome não existe."},
+  {"PLRECUSA", "O site recusou a conexão."},
+  {"PLSEMCON", "Não consegui conectar ao site."},
+  {"PLSEMRES", "O site não respondeu a tempo."},
+  {"PLRESPQB", "A resposta do site veio quebrada ou incompleta."},
+  {"PLGRANDE", "A resposta do site é grande demais."},
+  {"PLLERCOP", "Ler a cópia "},
+  {"PLMEMINV", "Não consegui abrir a memória das notícias; sigo sem ela."},
+  {"PLNOVAS", "novas"},
+  {"PLNOVA", "nova"},
+  {"PLNENHUM", "Nenhuma nova."},
 };
 
 const std::map<std::string, std::string, std::less<>>& Catalogue() {

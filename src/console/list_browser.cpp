@@ -7,6 +7,7 @@
 #include "console/list_browser.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct List {
 };
 
 List list;
+std::function<void(int)> spokenHook;
 
 int Count() { return static_cast<int>(list.display.size()); }
 int VisibleLines() { return std::max(list.bottom - list.top + 1, 0); }
@@ -47,6 +49,7 @@ void Draw(bool announce, int foreground) {
   if (announce && IsLine(list.current)) {
     if (list.marks[static_cast<size_t>(list.current)]) PlayBeep();
     Speak(list.spoken[static_cast<size_t>(list.current)]);
+    if (spokenHook) spokenHook(list.current + 1);
   }
   int offset = list.current - list.first_visible;
   ConsoleGoTo(list.left, list.top + (offset >= 0 && offset < visible ? offset : 0));
@@ -163,7 +166,10 @@ void ListClear() {
   ConsoleGoTo(list.left, list.top);
 }
 
+void ListOnSpoken(std::function<void(int line)> hook) { spokenHook = std::move(hook); }
+
 void ListFree() {
+  spokenHook = nullptr;
   list.display.clear();
   list.spoken.clear();
   list.marks.clear();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace korale {
@@ -22,6 +23,10 @@ bool ListAdd(std::string_view text);
 // (0 for a plain key). True when `line` is a line of the list. `announce`
 // says whether the first drawing speaks the current line.
 bool ListRun(int start, int& line, uint8_t& key, uint8_t& extended_key, bool announce);
+// Called with the line (1-based) each time that line is spoken, for a caller
+// that remembers what the user has heard. Set after ListCreate; ListFree
+// removes it.
+void ListOnSpoken(std::function<void(int line)> hook);
 // Blanks the area and puts the cursor at its top left cell.
 void ListClear();
 // Discards the lines.

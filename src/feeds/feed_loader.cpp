@@ -14,10 +14,16 @@
 // A channel the user has accepted despite its faults is not asked about
 // again while the program runs, as long as its faults stay the same; the
 // question names the first fault, which the screen alone showed before.
+//
+// The last good body of each channel is kept (state/news_state): the next
+// fetch asks the server whether it changed, an unchanged feed (304) is read
+// from the copy, and when a fetch fails the copy is offered with its age.
 #include "feeds/feed_loader.h"
 
 #include <chrono>
+#include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "catalogue/messages.h"
@@ -30,6 +36,7 @@
 #include "net/http_client.h"
 #include "platform/message_queue.h"
 #include "platform/view.h"
+#include "state/news_state.h"
 
 namespace parlume {
 
@@ -72,7 +79,7 @@ struct WaitingTick {
   }
 };
 
-HttpResult Fetch(const std::string& address) {
+HttpResult Fetch(const std::string& address, const HttpValidators& validators) {
   escapePressed = false;
   WaitingTick tick;
   HttpWatch watch;
@@ -83,7 +90,7 @@ HttpResult Fetch(const std::string& address) {
     return true;
   };
   korale::SetMessageObserver(NoteEscape);
-  HttpResult response = HttpGet(address, watch);
+  HttpResult response = HttpGet(address, watch, validators);
   korale::SetMessageObserver(nullptr);
   tick.End();
   return response;
@@ -97,6 +104,25 @@ void KeepFaultLine(std::string_view line) {
   faultLines.emplace_back(line);
 }
 
+// What the user hears after the status of a request that got no answer.
+// Each failure is told apart, so that a slow or refusing site is never taken
+// for the user's own connection: that is said only when nothing can be reached.
+struct FailureMessage {
+  HttpFailure failure;
+  const char* key;
+};
+
+constexpr FailureMessage kFailureMessages[] = {
+  {HttpFailure::NameNotFound, "PLNOMEIN"},
+  {HttpFailure::NoNetwork, "PLINTCAI"},
+  {HttpFailure::Refused, "PLRECUSA"},
+  {HttpFailure::NoConnection, "PLSEMCON"},
+  {HttpFailure::Certificate, "PLCERTIF"},
+  {HttpFailure::TimedOut, "PLSEMRES"},
+  {HttpFailure::BrokenAnswer, "PLRESPQB"},
+  {HttpFailure::TooLarge, "PLGRANDE"},
+};
+
 // The channels accepted despite their faults, by address, with those faults.
 std::map<std::string, std::set<std::string>> acceptedFaults;
 
@@ -109,57 +135,111 @@ bool LooksLikePage(std::string_view body) {
   return head.find("<html") != std::string::npos || head.find("<!doctype html") != std::string::npos;
 }
 
+bool Load(const std::string& address, TRss& channel, bool discover, std::string* announced);
+
+int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// Keys typed while the feed loaded may still sit in the view, which hands
+// input over only when asked; take them in so that the flush drops them.
+void DropTypedKeys() {
+  korale::CurrentView().wait_input(0);
+  korale::FlushKeys();
+}
+
+// Parses a body, fetched or kept, and asks about faults; `is_feed` tells
+// whether it was a feed at all (a page, even one announcing a feed, is not).
+bool ReadFeedBody(const std::string& address, const std::string& body, TRss& channel, bool discover,
+                  std::string* announced, bool& is_feed) {
+  std::string_view page = discover && LooksLikePage(body) ? std::string_view(body) : std::string_view();
+  faultLines.clear();
+  SetFaultLineSink(KeepFaultLine);
+  FeedParseResult parsed = ParseFeedBody(body, channel, address);
+  SetFaultLineSink(nullptr);
+  is_feed = parsed.kind != FeedKind::None;
+  if (!is_feed) {
+    std::vector<std::string> feeds = AnnouncedFeeds(page, address);
+    if (feeds.empty()) {
+      SpeakMessage("PLRSSINV", 1);
+      return false;
+    }
+    SpeakMessage("PLRSSACH", 1);
+    korale::WriteLine(feeds.front());
+    if (!Load(feeds.front(), channel, false, nullptr)) return false;
+    if (announced) *announced = feeds.front();
+    return true;
+  }
+  if (parsed.clean) return true;
+  std::set<std::string> faults(faultLines.begin(), faultLines.end());
+  if (auto known = acceptedFaults.find(address); known != acceptedFaults.end() && known->second == faults) return true;
+  DropTypedKeys();
+  korale::WriteLine();
+  if (!faultLines.empty()) korale::Speak(faultLines.front());
+  SpeakMessage("PLXMLERR", 0);
+  korale::KeyPress answer = korale::GetKey();
+  korale::WriteLine();
+  if (answer.character != 'S' && answer.character != 's') return false;
+  acceptedFaults[address] = std::move(faults);
+  return true;
+}
+
+// After a failed fetch: the last good copy, with its age, for the user to
+// take or decline.
+bool OfferKeptCopy(const std::string& address, TRss& channel) {
+  std::optional<CopyInfo> kept = FindKeptCopy(address);
+  if (!kept) return false;
+  std::optional<std::string> body = ReadKeptBody(address);
+  if (!body) return false;
+  DropTypedKeys();
+  std::string question = MessageText("PLLERCOP") + CopyAgeText(kept->fetched, Now()) + "? ";
+  korale::ConsoleWrite(question);
+  korale::Speak(question);
+  korale::KeyPress answer = korale::GetKey();
+  korale::WriteLine();
+  if (answer.character != 'S' && answer.character != 's') return false;
+  bool is_feed = false;
+  return ReadFeedBody(address, *body, channel, false, nullptr, is_feed);
+}
+
 bool Load(const std::string& address, TRss& channel, bool discover, std::string* announced) {
-  HttpResult response = Fetch(address);
+  // The kept copy's validators let an unchanged feed come back as a 304.
+  std::optional<CopyInfo> kept = FindKeptCopy(address);
+  if (TakeNewsStateProblem()) SpeakMessage("PLMEMINV", 1);
+  HttpValidators validators;
+  if (kept) validators = {kept->etag, kept->last_modified};
+  HttpResult response = Fetch(address, validators);
+  if (response.status == 304 && kept) {
+    if (std::optional<std::string> body = ReadKeptBody(address)) {
+      TouchCopy(address, Now());
+      bool is_feed = false;
+      return ReadFeedBody(address, *body, channel, discover, announced, is_feed);
+    }
+    // The copy went meanwhile: the whole feed, then.
+    response = Fetch(address, {});
+  }
   if (response.failure == HttpFailure::Cancelled) {
-    korale::CurrentView().wait_input(0);
-    korale::FlushKeys();
+    DropTypedKeys();
     SpeakMessage("PLCARCAN", 1);
     return false;
   }
   if (response.status == 200) {
-    std::string_view page = discover && LooksLikePage(response.body) ? response.body : std::string_view();
-    faultLines.clear();
-    SetFaultLineSink(KeepFaultLine);
-    FeedParseResult parsed = ParseFeedBody(response.body, channel, address);
-    SetFaultLineSink(nullptr);
-    if (parsed.kind == FeedKind::None) {
-      std::vector<std::string> feeds = AnnouncedFeeds(page, address);
-      if (feeds.empty()) {
-        SpeakMessage("PLRSSINV", 1);
-        return false;
-      }
-      SpeakMessage("PLRSSACH", 1);
-      korale::WriteLine(feeds.front());
-      if (!Load(feeds.front(), channel, false, nullptr)) return false;
-      if (announced) *announced = feeds.front();
-      return true;
-    }
-    if (parsed.clean) return true;
-    std::set<std::string> faults(faultLines.begin(), faultLines.end());
-    if (auto known = acceptedFaults.find(address); known != acceptedFaults.end() && known->second == faults) return true;
-    // Keys typed while the feed loaded may still sit in the view, which hands
-    // input over only when asked; take them in so that the flush drops them.
-    korale::CurrentView().wait_input(0);
-    korale::FlushKeys();
-    korale::WriteLine();
-    if (!faultLines.empty()) korale::Speak(faultLines.front());
-    SpeakMessage("PLXMLERR", 0);
-    korale::KeyPress answer = korale::GetKey();
-    korale::WriteLine();
-    if (answer.character != 'S' && answer.character != 's') return false;
-    acceptedFaults[address] = std::move(faults);
-    return true;
+    bool is_feed = false;
+    bool browse = ReadFeedBody(address, response.body, channel, discover, announced, is_feed);
+    if (browse && is_feed) KeepCopy(address, response.body, {Now(), response.etag, response.last_modified});
+    return browse;
   }
   SpeakMessage("PLNAOCRG", 1);
   SpeakMessage("PLSTATUS", 1);
   korale::WriteLineAndSpeak(std::to_string(response.status));
-  // A refused certificate is told apart from a network that is down: the
-  // user's connection works, the site's identity does not.
-  if (response.failure == HttpFailure::Certificate) SpeakMessage("PLCERTIF", 1);
-  else if (response.status == -1) SpeakMessage("PLINTCAI", 1);
-  else if (response.status >= 400) SpeakMessage("PLSITEFO", 1);
-  return false;
+  bool told = false;
+  for (const FailureMessage& failure : kFailureMessages) {
+    if (failure.failure == response.failure) {
+      SpeakMessage(failure.key, 1);
+      told = true;
+      break;
+    }
+  }
+  if (!told && response.status >= 400) SpeakMessage("PLSITEFO", 1);
+  return OfferKeptCopy(address, channel);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // element around it ends it early, so an item's end tag always ends the item.
 // Each loop also ends at the end of the text, which a cut-off document
 // reaches before its end tags; that end is reported once, as a missing end tag.
+// RSS 1.0 (rdf:RDF) is read by the same walk: its items and image stand
+// beside the channel, not inside it, and Dublin Core gives dates and authors.
 #include "feeds/rss_parser.h"
 
 #include <algorithm>
@@ -72,6 +74,24 @@ constexpr Rule<TRss> kChannelRules[] = {
   {"author", Action::Fallback, &TRss::ManagingEditor},
 };
 
+// RSS 1.0 beside the tables above: Dublin Core stands for what RSS 2.0 has
+// elements of its own (in RSS 2.0 it stays passed over, as it always was).
+constexpr Rule<TRss> kRdfChannelRules[] = {
+  {"dc:date", Action::Fallback, &TRss::PubDate},
+  {"dc:creator", Action::Fallback, &TRss::ManagingEditor},
+  {"dc:language", Action::Fallback, &TRss::Language},
+  {"dc:rights", Action::Fallback, &TRss::Copyright},
+  // RSS 1.0's table of contents: the addresses of the items that follow.
+  {"items", Action::Accept},
+};
+
+// The elements of an RSS 1.0 document that stand beside its channel.
+constexpr Rule<TRss> kRdfRules[] = {
+  {"item", Action::Item},
+  {"image", Action::Image},
+  {"textinput", Action::Accept},
+};
+
 constexpr Rule<TItem> kItemRules[] = {
   {"title", Action::Value, &TItem::Title},
   {"link", Action::Link, &TItem::Link},
@@ -94,6 +114,12 @@ constexpr Rule<TItem> kItemRules[] = {
   {"img_materia", Action::Skip},
 };
 
+constexpr Rule<TItem> kRdfItemRules[] = {
+  {"dc:date", Action::Fallback, &TItem::PubDate},
+  {"dc:creator", Action::Fallback, &TItem::Author},
+  {"dc:subject", Action::Fallback, &TItem::Category},
+};
+
 constexpr Rule<TRssImage> kImageRules[] = {
   {"url", Action::Value, &TRssImage::Url},
   {"title", Action::Value, &TRssImage::Title},
@@ -108,6 +134,10 @@ constexpr Rule<TRssImage> kImageRules[] = {
 constexpr std::string_view kChannelLevel[] = {"channel", "rss"};
 constexpr std::string_view kItemLevel[] = {"item", "channel", "rss"};
 constexpr std::string_view kImageLevel[] = {"image", "channel", "rss"};
+constexpr std::string_view kRdfChannelLevel[] = {"channel", "rdf:RDF"};
+constexpr std::string_view kRdfLevel[] = {"rdf:RDF"};
+constexpr std::string_view kRdfItemLevel[] = {"item", "rdf:RDF"};
+constexpr std::string_view kRdfImageLevel[] = {"image", "rdf:RDF"};
 
 template <typename Record>
 const Rule<Record>* FindRule(std::span<const Rule<Record>> rules, std::string_view name) {
@@ -151,6 +181,7 @@ struct RssWalk {
   std::string text;          // an element's text, built here
   std::string cleaned;
   std::string content;       // the item's content:encoded, whole
+  bool rdf = false;           // RSS 1.0: its own levels and Dublin Core
 };
 
 template <typename Record>
@@ -169,6 +200,10 @@ ElementEnd ReadChild(RssWalk& walk, Record& record, std::span<const Rule<Record>
   if (std::is_same_v<Record, TRss> && SameName(element, "item"))
     SetWithXmlBase(walk.item_base, walk.channel_base, scanner.Attribute("xml:base"));
   const Rule<Record>* rule = FindRule(rules, element);
+  if (!rule && walk.rdf) {
+    if constexpr (std::is_same_v<Record, TRss>) rule = FindRule<TRss>(kRdfChannelRules, element);
+    if constexpr (std::is_same_v<Record, TItem>) rule = FindRule<TItem>(kRdfItemRules, element);
+  }
   bool kept = rule && rule->action != Action::Skip && rule->action != Action::Accept;
   ElementEnd end;
   if (!EnterChild(scanner, element, rule != nullptr, kept, level, end)) return end;
@@ -208,7 +243,9 @@ ElementEnd ReadChild(RssWalk& walk, Record& record, std::span<const Rule<Record>
       break;
     case Action::Image:
       if constexpr (std::is_same_v<Record, TRss>) {
-        end = ReadBlock<TRssImage>(walk, record.Image, kImageRules, kImageLevel, false, true, false);
+        end = ReadBlock<TRssImage>(walk, record.Image, kImageRules,
+                                  walk.rdf ? Enclosing(kRdfImageLevel) : Enclosing(kImageLevel),
+                                  false, true, false);
       }
       break;
     case Action::Item:
@@ -279,7 +316,8 @@ bool IsEmptyItem(const TItem& item) {
 void ParseRssItem(RssWalk& walk, ElementEnd& end) {
   TItem& item = walk.channel.Items.emplace_back();
   walk.content.clear();
-  end = ReadBlock<TItem>(walk, item, kItemRules, kItemLevel, true, true, false);
+  Enclosing level = walk.rdf ? Enclosing(kRdfItemLevel) : Enclosing(kItemLevel);
+  end = ReadBlock<TItem>(walk, item, kItemRules, level, true, true, false);
   if (item.Description.empty() && !walk.content.empty())
     StoreWhole(item.Description, HtmlToTextView(walk.content), walk.channel.ItemTexts);
   if (end == ElementEnd::TextEnd && IsEmptyItem(item)) walk.channel.Items.pop_back();
@@ -334,13 +372,16 @@ FeedKind DetectFeedKind(XmlScanner& scanner, std::string* root_base) {
   }
   if (scanner.Kind() != XmlPart::StartTag) return FeedKind::None;
   if (scanner.Name() == "feed") return FeedKind::Atom;
-  if (scanner.Name() != "rss") return FeedKind::None;
+  FeedKind kind;
+  if (scanner.Name() == "rss") kind = FeedKind::Rss;
+  else if (scanner.Name() == "rdf:RDF") kind = FeedKind::Rdf;
+  else return FeedKind::None;
   if (root_base) *root_base = scanner.Attribute("xml:base");
   do {
     if (!scanner.Next()) return FeedKind::None;
   } while (scanner.Kind() == XmlPart::Comment);
   bool channel = scanner.Kind() == XmlPart::StartTag && scanner.Name() == "channel";
-  return channel ? FeedKind::Rss : FeedKind::None;
+  return channel ? kind : FeedKind::None;
 }
 
 bool ParseRssChannel(XmlScanner& scanner, TRss& channel, std::string_view base) {
@@ -350,6 +391,19 @@ bool ParseRssChannel(XmlScanner& scanner, TRss& channel, std::string_view base) 
   RssWalk walk{scanner, channel, WithXmlBase(base, scanner.Attribute("xml:base")), {}, {}, {}, {}};
   ElementEnd end = ReadBlock<TRss>(walk, channel, kChannelRules, kChannelLevel, false, false, true);
   // A channel left open: at the end of the text, or closed by the end of rss.
+  if (end != ElementEnd::Closed) ReportFeedFault("PLFEND", scanner.Name());
+  return !FeedFault;
+}
+
+bool ParseRdfChannel(XmlScanner& scanner, TRss& channel, std::string_view base) {
+  ClearChannel(channel);
+  FeedFault = false;
+  ReserveItems(scanner, channel, "</item");
+  RssWalk walk{scanner, channel, WithXmlBase(base, scanner.Attribute("xml:base")), {}, {}, {}, {}, true};
+  ElementEnd end = ReadBlock<TRss>(walk, channel, kChannelRules, kRdfChannelLevel, false, false, true);
+  // The items and the image follow the channel, up to the end of rdf:RDF.
+  if (end == ElementEnd::Closed)
+    end = ReadBlock<TRss>(walk, channel, kRdfRules, kRdfLevel, false, false, true);
   if (end != ElementEnd::Closed) ReportFeedFault("PLFEND", scanner.Name());
   return !FeedFault;
 }

@@ -12,7 +12,8 @@
 
 namespace parlume {
 
-enum class FeedKind { None, Rss, Atom };
+// Rdf is RSS 1.0: root rdf:RDF, its items beside the channel.
+enum class FeedKind { None, Rss, Atom, Rdf };
 
 // False at the start of each parse, true once it has written a fault line.
 extern bool FeedFault;
@@ -30,15 +31,17 @@ void SetFaultLineSink(FaultLineSink sink);
 // ahead in the text, so the list is not moved while it fills.
 void ReserveItems(const XmlScanner& scanner, TRss& channel, std::string_view end_tag);
 
-// Reads from the start of the text. RSS leaves the scanner at the "channel"
-// start tag, Atom at the "feed" start tag. For RSS, `root_base` (when given)
-// receives the xml:base of the "rss" element.
+// Reads from the start of the text. RSS (either) leaves the scanner at the
+// "channel" start tag, Atom at the "feed" start tag. For RSS, `root_base`
+// (when given) receives the xml:base of the root element.
 FeedKind DetectFeedKind(XmlScanner& scanner, std::string* root_base = nullptr);
 
 // Entered at the "channel" start tag; true when no fault line was written.
 // Relative item links are read against `base`, the document's own address
 // (with the root's xml:base), when there is one.
 bool ParseRssChannel(XmlScanner& scanner, TRss& channel, std::string_view base = {});
+// The same for RSS 1.0: the channel, then the items and image after it.
+bool ParseRdfChannel(XmlScanner& scanner, TRss& channel, std::string_view base = {});
 
 // Shared with the Atom parser: an element name with a namespace prefix.
 inline bool HasPrefix(std::string_view name) { return name.find(':') != std::string_view::npos; }

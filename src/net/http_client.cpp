@@ -3,13 +3,14 @@
 // GET request per connection with a fixed set of headers, the status line and
 // the headers read line by line with time limits, redirects followed after a
 // pause, and the body received straight into its own storage until the
-// announced length or the end of the data. Nothing is decoded: a compressed body comes back
-// compressed.
+// announced length or the end of the data. The request offers gzip and
+// deflate; a body that comes so encoded is decoded before it is handed over.
 //
 // A request is bounded on every side: at most 10 redirects in a row, a head
 // (status line and headers) of at most 256 KiB, a body that ends after 30 s
-// without a byte or at 64 MiB, and 60 s for the whole request. Its watcher
-// (feed loading's ESC and waiting tick) runs throughout.
+// without a byte or at 64 MiB (64 MiB once decoded, too), and 60 s for the
+// whole request. Its watcher (feed loading's ESC and waiting tick) runs
+// throughout.
 #include "net/http_client.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "net/body_decoding.h"
 #include "net/tls.h"
 #include "net/url.h"
 #include "platform/memory.h"
@@ -57,6 +59,25 @@ std::string HeaderValue(std::string_view line, size_t name_length) {
   return Trim(line.substr(name_length, kHeaderValueRoom));
 }
 
+// A Location's control bytes and blanks travel escaped: a CR or LF left bare
+// would end the next request's line and let the server write headers into it.
+std::string EscapeControlBytes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    uint8_t byte = static_cast<uint8_t>(c);
+    if (byte < 0x21 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // The code stands between the first and the second blank of the line.
 std::optional<int> StatusCode(std::string line) {
   if (size_t blank = line.find(' '); blank != std::string::npos) line.erase(0, blank + 1);
@@ -76,15 +97,28 @@ bool IsRedirect(int status) {
 
 // Servers behind one address tell sites apart by the Host header, port
 // included when it is not the scheme's own.
-std::string RequestText(const UrlParts& url) {
+std::string RequestText(const UrlParts& url, const HttpValidators& validators) {
   std::string host = url.host;
   if (url.port != DefaultPort(url)) host += ":" + std::to_string(url.port);
-  return "GET " + url.path + " HTTP/1.0\r\n"
-         "Host: " + host + "\r\n"
-         "Accept-Language: pt-br\r\n"
-         "UA-CPU: x86\r\n"
-         "User-Agent: Parlume 1.0\r\n"
-         "\r\n";
+  std::string text = "GET " + url.path + " HTTP/1.0\r\n"
+                     "Host: " + host + "\r\n"
+                     "Accept-Language: pt-br\r\n"
+                     "Accept-Encoding: gzip, deflate\r\n"
+                     "UA-CPU: x86\r\n"
+                     "User-Agent: Parlume/" PARLUME_VERSION "\r\n";
+  if (!validators.etag.empty()) text += "If-None-Match: " + validators.etag + "\r\n";
+  if (!validators.last_modified.empty()) text += "If-Modified-Since: " + validators.last_modified + "\r\n";
+  return text + "\r\n";
+}
+
+// A validator goes back into a request line as it came: one holding a
+// control byte (a bare CR) is not kept at all.
+std::string CleanValidator(std::string value) {
+  for (char c : value) {
+    uint8_t byte = static_cast<uint8_t>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return {};
+  }
+  return value;
 }
 
 // Large bodies ask for huge pages, and each stretch of one is mapped in one
@@ -150,7 +184,23 @@ HttpResult Stopped() {
                 "no complete answer within " + std::to_string(limits.request_ms / 1000) + " s");
 }
 
-HttpResult Fetch(const std::string& address) {
+// The user hears why, so the reason is told apart as far as the system says.
+HttpResult ConnectionFailed(const std::string& where) {
+  switch (LastConnectFailure()) {
+    case ConnectFailure::NameNotFound:
+      return Failed(HttpFailure::NameNotFound, "no such host: " + where);
+    case ConnectFailure::NoNetwork:
+      return Failed(HttpFailure::NoNetwork, "no route or no name server for " + where);
+    case ConnectFailure::Refused:
+      return Failed(HttpFailure::Refused, "connection refused by " + where);
+    case ConnectFailure::TimedOut:
+      return Failed(HttpFailure::TimedOut, "no answer from " + where + " in time");
+    default:
+      return Failed(HttpFailure::NoConnection, "cannot connect to " + where);
+  }
+}
+
+HttpResult Fetch(const std::string& address, const HttpValidators& validators) {
   std::string current = address;
   for (int redirects = 0;; ++redirects) {
     UrlParts url = SplitUrl(current);
@@ -165,10 +215,10 @@ HttpResult Fetch(const std::string& address) {
       if (secure && !TlsCertificateProblem().empty()) {
         return Failed(HttpFailure::Certificate, "certificate of " + where + " refused: " + TlsCertificateProblem());
       }
-      return Failed(HttpFailure::NoConnection, "cannot connect to " + where);
+      return ConnectionFailed(where);
     }
     // A failed send is not reported: the response is still awaited.
-    std::string request = RequestText(url);
+    std::string request = RequestText(url, validators);
     NetSendAll(handle, request.data(), request.size());
     std::unique_ptr<SocketReader> reader = NewSocketReader(handle);
     HttpResponse response = ReadHttpResponse(reader.get(), redirects < kMaxRedirects);
@@ -176,8 +226,22 @@ HttpResult Fetch(const std::string& address) {
     reader.reset();
     if (NetStopped() != NetStop::None) return Stopped();
     if (!response.location) {
-      HttpResult result{response.status, std::move(response.body), HttpFailure::None, ""};
-      if (result.status == -1) result.reason = "no usable answer from " + where;
+      // A feed that cannot be decoded is no answer; an error page that
+      // cannot be decoded is still the server's status.
+      bool success = response.status >= 200 && response.status < 300;
+      if (success && response.decoding == BodyDecoding::TooLarge) {
+        return Failed(HttpFailure::TooLarge, "body from " + where + " decodes to more than " +
+                                                 std::to_string(limits.body_max_bytes >> 20) + " MiB");
+      }
+      if (success && response.decoding != BodyDecoding::Done) {
+        return Failed(HttpFailure::BrokenAnswer, "body from " + where + " cannot be decoded");
+      }
+      HttpResult result{response.status, std::move(response.body), HttpFailure::None, "",
+                        std::move(response.etag), std::move(response.last_modified)};
+      if (result.status == -1) {
+        result.failure = response.silent ? HttpFailure::TimedOut : HttpFailure::BrokenAnswer;
+        result.reason = (response.silent ? "no status line in time from " : "no usable answer from ") + where;
+      }
       return result;
     }
     if (AwaitSocket(-1, false, NetClock::now() + std::chrono::milliseconds(limits.redirect_pause_ms)) ==
@@ -197,7 +261,11 @@ HttpResponse ReadHttpResponse(SocketReader* reader, bool follow) {
   HttpResponse response;
   std::string line;
   size_t room = kHeadLimit;
-  if (!ReaderGetLine(reader, line, limits.status_line_seconds, room)) return response;
+  NetClock::time_point asked = NetClock::now();
+  if (!ReaderGetLine(reader, line, limits.status_line_seconds, room)) {
+    response.silent = NetClock::now() >= asked + std::chrono::seconds(limits.status_line_seconds);
+    return response;
+  }
   room -= line.size();
   if (line.compare(0, 4, "HTTP") != 0) return response;
   std::optional<int> status = StatusCode(line);
@@ -205,31 +273,40 @@ HttpResponse ReadHttpResponse(SocketReader* reader, bool follow) {
   response.status = *status;
 
   int expected = kUnknownLength;
+  std::string encoding;
   for (;;) {
     if (!ReaderGetLine(reader, line, limits.header_line_seconds, room)) return response;
     room -= line.size();
     if (line.empty()) break;
+    // An empty Location names no other place: the answer is the redirect's own.
     if (follow && IsRedirect(response.status) && StartsWithUpper(line, "LOCATION:")) {
-      response.location = HeaderValue(line, 9);
-      return response;
+      std::string location = HeaderValue(line, 9);
+      if (!location.empty()) {
+        response.location = EscapeControlBytes(location);
+        return response;
+      }
     }
     // A length that is not a number is passed over: the body is then read
     // to the end of the data.
     if (StartsWithUpper(line, "CONTENT-LENGTH:")) {
       if (std::optional<int> length = ParseInteger(HeaderValue(line, 15))) expected = *length;
     }
+    if (StartsWithUpper(line, "CONTENT-ENCODING:")) encoding = HeaderValue(line, 17);
+    if (StartsWithUpper(line, "ETAG:")) response.etag = CleanValidator(HeaderValue(line, 5));
+    if (StartsWithUpper(line, "LAST-MODIFIED:")) response.last_modified = CleanValidator(HeaderValue(line, 14));
   }
   ReadBody(reader, expected, response.body);
+  response.decoding = DecodeBody(encoding, response.body, limits.body_max_bytes);
   return response;
 }
 
-HttpResult HttpGet(const std::string& address, const HttpWatch& watch) {
+HttpResult HttpGet(const std::string& address, const HttpWatch& watch, const HttpValidators& validators) {
   NetWatch net;
   net.deadline = NetClock::now() + std::chrono::milliseconds(limits.request_ms);
   net.keep_going = watch.keep_going;
   net.pulse_ms = watch.pulse_ms;
   BeginNetWatch(std::move(net));
-  HttpResult result = Fetch(address);
+  HttpResult result = Fetch(address, validators);
   EndNetWatch();
   return result;
 }

@@ -8,27 +8,42 @@
 #include <optional>
 #include <string>
 
+#include "net/body_decoding.h"
 #include "net/sockets.h"
 
 namespace parlume {
 
 // Why a request gave no usable answer, when the status alone does not say.
 enum class HttpFailure {
-  None,          // an answer came, or none that could be read (status -1)
-  NoConnection,  // the host was not found or did not accept the connection
+  None,          // an answer with a status came
+  NameNotFound,  // the host's name does not exist
+  NoNetwork,     // nothing can be reached: no route, no name server
+  Refused,       // the host refused the connection
+  NoConnection,  // no connection for another reason (a failed TLS handshake)
   Certificate,   // the server's certificate was refused
-  TimedOut,      // the whole request passed its deadline
+  TimedOut,      // no answer in time: connecting, the status line, or the whole request
   Cancelled,     // the watcher cancelled it (ESC)
+  BrokenAnswer,  // no usable status line, or a body that cannot be decoded
+  TooLarge,      // a compressed body that decodes past the body limit
 };
 
 // status -1: no usable answer came (no connection, no status line, no number
-// in it); otherwise the server's status code. The body is handed over exactly
-// as received. `reason` says in words why a request failed, for diagnostics.
+// in it); otherwise the server's status code. The body is handed over as
+// received, its gzip or deflate encoding undone. `reason` says in words why a request failed, for diagnostics.
 struct HttpResult {
   int status = -1;
   std::string body;
   HttpFailure failure = HttpFailure::None;
   std::string reason;
+  std::string etag;           // the answer's ETag and Last-Modified, for asking next time
+  std::string last_modified;
+};
+
+// What the client already holds: sent as If-None-Match and If-Modified-Since
+// (when not empty), so that an unchanged feed comes back as 304 without a body.
+struct HttpValidators {
+  std::string etag;
+  std::string last_modified;
 };
 
 // Watches a request while it waits: `keep_going` runs whenever a message
@@ -41,7 +56,8 @@ struct HttpWatch {
 // Follows redirects of status 301, 302, 303, 307 and 308 (at most 10 in a
 // row); blocks until the response has been read, the request has failed, its
 // deadline has passed, or the watcher has cancelled it.
-HttpResult HttpGet(const std::string& address, const HttpWatch& watch = {});
+HttpResult HttpGet(const std::string& address, const HttpWatch& watch = {},
+                   const HttpValidators& validators = {});
 
 // The bounds that keep a hostile or stalled server from holding a request.
 struct HttpLimits {
@@ -59,13 +75,18 @@ void SetHttpLimits(const HttpLimits& limits);
 HttpLimits CurrentHttpLimits();
 
 // One response read from a connection after the request went out. `location`
-// is set when the status is a redirect, a Location header came and `follow`
-// allows it; the body is then not read. HttpGet reads every response through
+// is set when the status is a redirect, a Location header that is not empty
+// came and `follow` allows it, with its control bytes percent-encoded; the
+// body is then not read. HttpGet reads every response through
 // this; the response fuzz target calls it directly.
 struct HttpResponse {
   int status = -1;
   std::string body;
   std::optional<std::string> location;
+  BodyDecoding decoding = BodyDecoding::Done;
+  bool silent = false;  // status -1 because the status line did not come in time
+  std::string etag;     // without control bytes, or empty
+  std::string last_modified;
 };
 HttpResponse ReadHttpResponse(SocketReader* reader, bool follow);
 

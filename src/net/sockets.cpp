@@ -33,6 +33,21 @@ int receiveTimeLimit = 30000;
 NetWatch watch;
 NetStop stopped = NetStop::None;
 NetClock::time_point nextLook;
+ConnectFailure connectFailure = ConnectFailure::None;
+
+ConnectFailure FailureOfSystem() {
+  switch (korale::LastSocketFailure()) {
+    case korale::SocketFailure::NameNotFound:
+      return ConnectFailure::NameNotFound;
+    case korale::SocketFailure::LookupFailed:
+    case korale::SocketFailure::Unreachable:
+      return ConnectFailure::NoNetwork;
+    case korale::SocketFailure::Refused:
+      return ConnectFailure::Refused;
+    default:
+      return ConnectFailure::Other;
+  }
+}
 
 }  // namespace
 
@@ -108,28 +123,48 @@ namespace {
 // otherwise hold the program for the system's two minutes.
 bool ConnectWithin(int handle, uint32_t address, uint16_t port, int limit_ms) {
   korale::ConnectStart start = korale::StartConnect(handle, address, port);
-  if (start != korale::ConnectStart::Pending) return start == korale::ConnectStart::Connected;
-  if (AwaitSocket(handle, true, NetClock::now() + std::chrono::milliseconds(limit_ms)) != WaitEnd::Ready) {
+  if (start == korale::ConnectStart::Connected) return true;
+  if (start == korale::ConnectStart::Failed) {
+    connectFailure = FailureOfSystem();
     return false;
   }
-  return korale::ConnectSucceeded(handle);
+  WaitEnd end = AwaitSocket(handle, true, NetClock::now() + std::chrono::milliseconds(limit_ms));
+  if (end != WaitEnd::Ready) {
+    connectFailure = end == WaitEnd::Idle || stopped == NetStop::TimedOut ? ConnectFailure::TimedOut
+                                                                          : ConnectFailure::Other;
+    return false;
+  }
+  if (korale::ConnectSucceeded(handle)) return true;
+  connectFailure = FailureOfSystem();
+  return false;
 }
 
 }  // namespace
 
 int OpenConnection(const std::string& host, uint16_t port) {
+  connectFailure = ConnectFailure::Other;
   int handle = korale::OpenSocket();
   if (handle < 0) return -1;
   uint32_t address = ResolveHost(host);
-  if (address == 0 || !ConnectWithin(handle, address, port, receiveTimeLimit)) {
+  if (address == 0) {
+    // A name the lookup never saw (too long, not a dotted address) is unknown.
+    bool looked_up = !host.empty() && host.size() <= kHostNameRoom && !(host[0] >= '0' && host[0] <= '9');
+    connectFailure = looked_up ? FailureOfSystem() : ConnectFailure::NameNotFound;
     korale::CloseSocket(handle);
     return -1;
   }
+  if (!ConnectWithin(handle, address, port, receiveTimeLimit)) {
+    korale::CloseSocket(handle);
+    return -1;
+  }
+  connectFailure = ConnectFailure::None;
   NetworkWait = kDefaultNetworkWait;
   std::string wait = korale::ReadSetting("KORALE", "TIMEOUT_REDE");
   if (!wait.empty()) NetworkWait = ParseInteger(wait).value_or(kDefaultNetworkWait);
   return handle;
 }
+
+ConnectFailure LastConnectFailure() { return connectFailure; }
 
 void CloseConnection(int handle) {
   korale::CloseSocket(handle);

@@ -30,6 +30,17 @@ uint32_t ResolveHost(const std::string& host);
 // A connected socket, or -1. The socket does not block: every wait on it goes
 // through AwaitSocket.
 int OpenConnection(const std::string& host, uint16_t port);
+
+// Why the last OpenConnection failed; None after one that succeeded.
+enum class ConnectFailure {
+  None,
+  NameNotFound,  // the name does not exist
+  NoNetwork,     // no route, or no name server could be reached
+  Refused,       // the host answered that nothing listens on the port
+  TimedOut,      // the host did not answer in time
+  Other,
+};
+ConnectFailure LastConnectFailure();
 // Closes the socket, then ends the TLS session it carried, if any.
 void CloseConnection(int handle);
 // Decrypted bytes waiting, or the socket readable within NetworkWait; the

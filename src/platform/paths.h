@@ -9,6 +9,9 @@ namespace korale {
 
 // ${XDG_CONFIG_HOME:-$HOME/.config}/korale, where KORALE.INI and the index live.
 std::string UserDirectory();
+// ${XDG_STATE_HOME:-$HOME/.local/state}/korale, where what the program
+// remembers between runs lives (not made here).
+std::string StateDirectory();
 // $KORALE_ROOT, else ../share/korale beside the executable.
 std::string KoraleRoot();
 // The current directory when the program started, without a trailing "/".

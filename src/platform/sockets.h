@@ -19,6 +19,11 @@ bool ParseIPv4(const std::string& text, uint32_t& address);
 // name cannot be resolved.
 uint32_t LookUpIPv4(const std::string& host);
 
+// Why the last name lookup or connect of this thread failed, as the system
+// tells it: the reason the user hears is chosen from this.
+enum class SocketFailure { None, NameNotFound, LookupFailed, Refused, Unreachable, Other };
+SocketFailure LastSocketFailure();
+
 // A TCP socket that does not block, bound to any local address; -1 on failure.
 int OpenSocket();
 void CloseSocket(int handle);

@@ -3,6 +3,11 @@
 // menu, then for a loaded channel a loop of passes, each drawing the title
 // lines and the list of item titles again with the cursor kept on its item.
 // ESC goes back one step at a time.
+//
+// After a load the user hears how many items are new since the last visit,
+// and each new item's title is spoken after "nova"; an item counts as heard,
+// and is no longer new next time, once its title has been spoken. A feed
+// visited for the first time has no last visit: nothing in it is called new.
 #include "reading/item_browser.h"
 
 #include <algorithm>
@@ -15,11 +20,13 @@
 #include "console/keyboard.h"
 #include "console/list_browser.h"
 #include "console/menu.h"
+#include "console/speech.h"
 #include "feeds/feed_loader.h"
 #include "index/channel_index.h"
 #include "reading/article_reader.h"
 #include "reading/browser_launch.h"
 #include "reading/info_screens.h"
+#include "state/news_state.h"
 
 namespace parlume {
 
@@ -78,6 +85,16 @@ bool ActOnKey(uint8_t key, uint8_t extended, const TRss& channel, int position) 
   return true;
 }
 
+// "5 novas", "1 nova" or "Nenhuma nova.", on the line under the title: spoken
+// in the first pass, only written in the others.
+void WriteNewCount(const std::vector<bool>& fresh, bool speak) {
+  long count = std::count(fresh.begin(), fresh.end(), true);
+  if (count == 0 && speak) SpeakMessage("PLNENHUM", 1);
+  else if (count == 0) korale::WriteLine(MessageText("PLNENHUM"));
+  else if (speak) korale::WriteLineAndSpeak(std::to_string(count) + " " + MessageText(count == 1 ? "PLNOVA" : "PLNOVAS"));
+  else korale::WriteLine(std::to_string(count) + " " + MessageText(count == 1 ? "PLNOVA" : "PLNOVAS"));
+}
+
 // The channel last opened in each category, for the channel menu to open on
 // it: reading a category's feeds one after another costs no walk down the list.
 std::map<std::string, std::string> lastChannels;
@@ -90,7 +107,7 @@ void BrowseCategory(const std::string& category) {
   while (ChooseChannel(category, name, address)) {
     std::string announced;
     if (LoadFeed(address, channel, &announced)) {
-      BrowseItems(channel, category, name);
+      BrowseItems(channel, category, name, announced.empty() ? address : announced);
       ClearItems(channel);
       if (!announced.empty()) OfferAnnouncedFeed(category, name, announced);
     }
@@ -131,21 +148,42 @@ bool ChooseChannel(const std::string& category, std::string& channel_name, std::
   return true;
 }
 
-void BrowseItems(const TRss& channel, const std::string& category, const std::string& channel_name) {
+void BrowseItems(const TRss& channel, const std::string& category, const std::string& channel_name,
+                 const std::string& feed) {
   int position = 1;
   bool first_pass = true;
+  // New means not heard on an earlier visit; it stays so through this one.
+  // On the first visit of a feed there is no earlier one: nothing is called
+  // new (every title would be), but what is heard is remembered.
+  const bool known = !feed.empty() && FeedHeardBefore(feed);
+  std::vector<bool> fresh = known ? NewItems(feed, channel) : std::vector<bool>(channel.Items.size(), false);
+  // A feed never heard has every item unheard.
+  std::vector<bool> unheard = known ? fresh : std::vector<bool>(channel.Items.size(), !feed.empty());
+  std::vector<bool> heard(fresh.size(), false);
+  const std::string new_label = MessageText("PLNOVA") + " ";
   for (;;) {
     korale::ConsoleClear();
     korale::ConsoleBackColor(1);
     korale::WriteLine("Parlume - " + category + " - " + channel_name);
-    korale::WriteLine();
+    if (!known) korale::WriteLine();
+    else WriteNewCount(fresh, first_pass);
     korale::ConsoleBackColor(4);
     if (first_pass) SpeakMessage("PLFOLSIT", 1);
     else korale::WriteLine(MessageText("PLFOLSIT"));
     korale::ConsoleBackColor(0);
     first_pass = false;
     korale::ListCreate(korale::ConsoleColumn(), korale::ConsoleRow(), 80, 25);
-    for (const TItem& item : channel.Items) korale::ListAdd(item.Title);
+    for (size_t i = 0; i < channel.Items.size(); ++i) {
+      const TItem& item = channel.Items[i];
+      if (fresh[i]) korale::ListAdd(new_label + std::string(item.Title));
+      else korale::ListAdd(item.Title);
+    }
+    korale::ListOnSpoken([&](int line) {
+      size_t i = static_cast<size_t>(line - 1);
+      if (i >= unheard.size() || !unheard[i] || heard[i]) return;
+      heard[i] = true;
+      MarkHeard(feed, channel.Items[i]);
+    });
     uint8_t key = 0, extended = 0;
     korale::ListRun(position, position, key, extended, true);
     // Past either end, the beep has been heard: the keys act on the item

@@ -112,6 +112,9 @@ class ReadingJourney : public ::testing::Test {
   int Run(const std::string& keys) {
     WriteFileTo(dir_ + "/keys", keys);
     std::filesystem::remove(dir_ + "/args");
+    // Each run is a first visit, with nothing called new: what the program
+    // remembers between runs is the news memory test's.
+    std::filesystem::remove_all(dir_ + "/state");
     std::filesystem::current_path(dir_);
     const char* path = std::getenv("PATH");
     return testing_support::RunProgram(
@@ -358,7 +361,7 @@ TEST_F(ReadingJourney, FailingChannelsAreSpokenAndLeadBackToTheChannelMenu) {
   };
   const Case cases[] = {
     {Sumiu, {"play PLNAOCRG", "play PLSTATUS", "say 404", "play PLSITEFO", "play PLESCCAN"}, {"play PLINTCAI"}},
-    {Desligado, {"play PLNAOCRG", "play PLSTATUS", "say -1", "play PLINTCAI", "play PLESCCAN"}, {"play PLSITEFO"}},
+    {Desligado, {"play PLNAOCRG", "play PLSTATUS", "say -1", "play PLRECUSA", "play PLESCCAN"}, {"play PLINTCAI"}},
     {Expirado, {"play PLNAOCRG", "play PLSTATUS", "say -1", "play PLCERTIF", "play PLESCCAN"}, {"play PLINTCAI"}},
     {Pagina, {"play PLRSSINV", "play PLESCCAN"}, {"play PLNAOCRG", "play PLXMLERR"}},
   };

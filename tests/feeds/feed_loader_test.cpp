@@ -83,7 +83,8 @@ TEST_F(FeedLoaderTest, SlowLoadTicksEverySecondAndAFastOneIsSilent) {
   parlume::TRss channel;
   Run("", [&] { parlume::LoadFeed(server.Address(), channel); });
   EXPECT_EQ(Count("tone 400"), 2) << "at one and at two seconds";
-  EXPECT_TRUE(HeardEither("play PLINTCAI", "say Internet parece ter caído.")) << "the deadline is a lost answer";
+  EXPECT_TRUE(HeardEither("play PLSEMRES", "say O site não respondeu a tempo.")) << "the deadline is a late answer";
+  EXPECT_EQ(Count("play PLINTCAI") + Count("say Internet parece ter caído."), 0);
 
   Run("", [&] { parlume::LoadFeed("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/canal.xml", channel); });
   EXPECT_EQ(Count("tone 400"), 0);
@@ -99,11 +100,11 @@ TEST_F(FeedLoaderTest, NoConnectionIsSpokenLineByLine) {
   EXPECT_FALSE(loaded);
   std::vector<std::string> screen = Screen();
   EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.begin() + 5),
-            (std::vector<std::string>{"Não consegui carregar o RSS.", "Status:", "-1", "Internet parece ter caído.", ""}));
+            (std::vector<std::string>{"Não consegui carregar o RSS.", "Status:", "-1", "O site recusou a conexão.", ""}));
   // Recorded when the sound directory has the message, synthesized otherwise.
   const std::pair<const char*, const char*> spoken[] = {
     {"play PLNAOCRG", "say Não consegui carregar o RSS."}, {"play PLSTATUS", "say Status: "},
-    {"say -1", "say -1"}, {"play PLINTCAI", "say Internet parece ter caído."}};
+    {"say -1", "say -1"}, {"play PLRECUSA", "say O site recusou a conexão."}};
   std::vector<std::string> heard = Heard();
   auto at = heard.begin();
   for (const auto& [recorded, synthesized] : spoken) {
@@ -112,6 +113,39 @@ TEST_F(FeedLoaderTest, NoConnectionIsSpokenLineByLine) {
     ++at;
   }
   EXPECT_EQ(channel.Title, "antes") << "a failed load leaves the record alone";
+}
+
+// Each way of getting no answer has its own last line; none of these is the
+// user's connection, so none says the internet is down.
+TEST_F(FeedLoaderTest, EachFailureSaysWhatWentWrong) {
+  parlume::HttpLimits limits;
+  limits.status_line_seconds = 1;
+  parlume::SetHttpLimits(limits);
+  SilentServer silent;
+  const struct {
+    const char* name;
+    std::string address;
+    const char* key;
+    const char* text;
+  } cases[] = {
+    {"refused", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/canal.xml", "PLRECUSA",
+     "O site recusou a conexão."},
+    {"no status line in time", silent.Address(), "PLSEMRES", "O site não respondeu a tempo."},
+    // Longer than any name the lookup takes: unknown without asking the network.
+    {"a name that cannot exist", "http://" + std::string(200, 'a') + ".br/canal.xml", "PLNOMEIN",
+     "Não encontrei o site: esse nome não existe."},
+  };
+  for (const auto& c : cases) {
+    parlume::TRss channel;
+    Run("", [&] { EXPECT_FALSE(parlume::LoadFeed(c.address, channel)) << c.name; });
+    std::vector<std::string> heard = Heard();
+    auto status = std::find(heard.begin(), heard.end(), "say -1");
+    ASSERT_NE(status, heard.end()) << c.name;
+    ASSERT_NE(status + 1, heard.end()) << c.name;
+    EXPECT_TRUE(status[1] == std::string("play ") + c.key || status[1] == std::string("say ") + c.text)
+        << c.name << ": " << status[1];
+    EXPECT_EQ(Count("play PLINTCAI") + Count("say Internet parece ter caído."), 0) << c.name;
+  }
 }
 
 }  // namespace

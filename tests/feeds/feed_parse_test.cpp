@@ -60,6 +60,53 @@ TEST(FeedParseTest, NewsFeedInIso88591) {
   EXPECT_EQ(c.Items[1].PubDate, "Wed, 13 Mar 2024 06:15:00 GMT");
 }
 
+// RSS 1.0 as blogs still serve it: the items and the image beside the
+// channel, the table of contents inside it, Dublin Core for dates and authors.
+TEST(FeedParseTest, Rss10Blog) {
+  feed_test::Parsed parsed = Parse(Fixture("rss10_rdf.xml"));
+  ASSERT_EQ(parsed.kind, FeedKind::Rdf);
+  EXPECT_TRUE(parsed.clean);
+  EXPECT_TRUE(parsed.faults.empty());
+  const parlume::TRss& c = parsed.channel;
+  EXPECT_EQ(Utf8(c.Title), "Diário do Cerrado");
+  EXPECT_EQ(Utf8(c.Description), "Notícias do planalto & arredores");
+  EXPECT_EQ(c.Language, "pt-br");
+  EXPECT_EQ(c.PubDate, "2026-12-16T21:04:00-03:00");
+  EXPECT_EQ(c.Image.Url, "https://blog.exemplo.com.br/logo.png");
+  ASSERT_EQ(c.Items.size(), 3u);
+  EXPECT_EQ(Utf8(c.Items[0].Title), "Chuva forte atinge o Plano Piloto");
+  EXPECT_EQ(c.Items[0].Author, "Ana Souza");
+  EXPECT_EQ(c.Items[0].Category, "Clima");
+  EXPECT_EQ(c.Items[0].PubDate, "2026-12-16T18:30:00-03:00");
+  EXPECT_EQ(c.Items[1].Description, "\r\n\r\nMais de 200 expositores.");
+  EXPECT_EQ(c.Items[2].Link, "https://blog.exemplo.com.br/2026/12/obra.html");
+  EXPECT_EQ(c.Items[2].Description, "");
+}
+
+// What is wrong beside an RSS 1.0 channel is a fault as inside it.
+TEST(FeedParseTest, Rss10Faults) {
+  const std::string head = "<rdf:RDF><channel><title>t</title></channel>";
+  struct Case {
+    const char* name;
+    std::string document;
+    std::vector<std::string> faults;
+    size_t items;
+  } cases[] = {
+    {"an unknown element beside the channel", head + "<foo>x</foo><item><title>a</title></item></rdf:RDF>",
+     {"Tag inválida: foo"}, 1},
+    {"the root closes an item left open", head + "<item><title>a</title></rdf:RDF>",
+     {"Faltou o endTag. Veio rdf:RDF"}, 1},
+    {"RSS 1.0 extensions pass silently", head + "<item><title>a</title><syn:x>1</syn:x></item></rdf:RDF>",
+     {}, 1},
+  };
+  for (const Case& c : cases) {
+    feed_test::Parsed parsed = Parse(c.document);
+    ASSERT_EQ(parsed.kind, FeedKind::Rdf) << c.name;
+    EXPECT_EQ(parsed.faults, c.faults) << c.name;
+    EXPECT_EQ(parsed.channel.Items.size(), c.items) << c.name;
+  }
+}
+
 TEST(FeedParseTest, AtomBlog) {
   feed_test::Parsed parsed = Parse(Fixture("codigo_aberto_atom.xml"));
   ASSERT_EQ(parsed.kind, FeedKind::Atom);
@@ -214,9 +261,12 @@ TEST(FeedParseTest, Utf16Documents) {
 // A body cut anywhere, as a broken download leaves it, still ends the parse;
 // a feed cut before its end tag is never taken as clean.
 TEST(FeedParseTest, EveryCutOfAFeedEnds) {
-  for (const char* name : {"jornal_planalto_utf8.xml", "folha_serra_latin1.xml", "codigo_aberto_atom.xml"}) {
+  for (const char* name : {"jornal_planalto_utf8.xml", "folha_serra_latin1.xml", "codigo_aberto_atom.xml",
+                           "rss10_rdf.xml"}) {
     std::string whole = Fixture(name);
-    std::string end = whole.find("</channel>") != std::string::npos ? "</channel>" : "</feed>";
+    std::string end = whole.find("</rdf:RDF>") != std::string::npos   ? "</rdf:RDF>"
+                      : whole.find("</channel>") != std::string::npos ? "</channel>"
+                                                                      : "</feed>";
     for (size_t length = 0; length <= whole.size(); ++length) {
       std::string cut = whole.substr(0, length);
       feed_test::Parsed parsed = Parse(cut);

@@ -39,7 +39,9 @@ TEST(DetectFeedKindTest, KindOfDocument) {
     {"a comment where channel should be, then an item", "<rss><!-- c --><item>", FeedKind::None},
     {"rss without channel", "<rss><item>", FeedKind::None},
     {"channel as an empty element", "<rss><channel/></rss>", FeedKind::None},
-    {"RSS 1.0", "<?xml version=\"1.0\"?><rdf:RDF><channel>", FeedKind::None},
+    {"RSS 1.0", "<?xml version=\"1.0\"?><rdf:RDF><!-- c --><channel>", FeedKind::Rdf},
+    {"RSS 1.0 without channel", "<rdf:RDF><item>", FeedKind::None},
+    {"RDF under another prefix is no feed", "<RDF:RDF><channel>", FeedKind::None},
     {"Atom", "<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">", FeedKind::Atom},
     {"an HTML page", "<!DOCTYPE html><html><head><title>Erro</title>", FeedKind::None},
     {"an HTML page without a document type", "<html><body>404</body></html>", FeedKind::None},
@@ -55,7 +57,7 @@ TEST(DetectFeedKindTest, KindOfDocument) {
     EXPECT_EQ(kind, c.kind) << c.name;
     if (kind != FeedKind::None) {
       EXPECT_EQ(scanner.Kind(), parlume::XmlPart::StartTag) << c.name;
-      EXPECT_EQ(scanner.Name(), kind == FeedKind::Rss ? "channel" : "feed") << c.name;
+      EXPECT_EQ(scanner.Name(), kind == FeedKind::Atom ? "feed" : "channel") << c.name;
     }
   }
 }

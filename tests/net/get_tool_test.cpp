@@ -63,7 +63,7 @@ TEST_F(GetToolTest, BodiesArePrintedInUtf8WhateverTheirEncoding) {
 TEST_F(GetToolTest, FailuresAndMisuseAreToldInPortuguese) {
   EXPECT_EQ(Get("http://127.0.0.1:1/nada"), 1);
   EXPECT_EQ(out_, "status: -1\n");
-  EXPECT_EQ(err_, "parlume-tool: não foi possível conectar a http://127.0.0.1:1/nada\n");
+  EXPECT_EQ(err_, "parlume-tool: o servidor recusou a conexão: http://127.0.0.1:1/nada\n");
   EXPECT_EQ(testing_support::RunProgram({"/bin/sh", "-c", "\"$0\" get 2> \"$1\"",
                                          std::string(BIN_DIR) + "/parlume-tool", dir_ + "/err"}),
             2);

@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "body_helpers.h"
 #include "server_helpers.h"
 
 namespace {
@@ -20,6 +21,7 @@ using net_testing::TestServer;
 class HttpClientTest : public NetTest {};
 
 TEST_F(HttpClientTest, RequestCarriesOnlyItsFixedHeadersAndTheHostWithItsPort) {
+  const std::string version = PARLUME_VERSION;
   TestServer server(Respond("HTTP/1.0 200 OK\r\n\r\n"));
   HttpGet(server.Address("/not\xED" "cias/feed x.xml?a=1&b=%41#top"));
   ASSERT_EQ(server.RawRequests().size(), 1u);
@@ -27,8 +29,9 @@ TEST_F(HttpClientTest, RequestCarriesOnlyItsFixedHeadersAndTheHostWithItsPort) {
             "GET /not%C3%ADcias/feed%20x.xml?a=1&b=%41 HTTP/1.0\r\n"
             "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n"
             "Accept-Language: pt-br\r\n"
+            "Accept-Encoding: gzip, deflate\r\n"
             "UA-CPU: x86\r\n"
-            "User-Agent: Parlume 1.0\r\n"
+            "User-Agent: Parlume/" + version + "\r\n"
             "\r\n");
 }
 
@@ -39,7 +42,7 @@ TEST_F(HttpClientTest, Responses) {
     int status;
     std::string body;
   };
-  const std::string gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\x05\x00", 14);
+  const std::string gzip = net_testing::Compress("hello", net_testing::kGzip);
   const Case cases[] = {
     {"HTTP/1.1 is fine", "HTTP/1.1 200 OK\r\n\r\nhello", 200, "hello"},
     {"no reason text", "HTTP/1.0 200\r\n\r\nhello", 200, "hello"},
@@ -65,8 +68,12 @@ TEST_F(HttpClientTest, Responses) {
     {"Location with a blank before the colon", "HTTP/1.0 302 Found\r\nLocation : /x\r\n\r\nstay", 302, "stay"},
     {"300 is not followed", "HTTP/1.0 300 Choices\r\nLocation: /x\r\n\r\nchoose", 300, "choose"},
     {"304 is not followed", "HTTP/1.0 304 Not Modified\r\nLocation: /x\r\n\r\nsame", 304, "same"},
-    {"gzip body comes back compressed",
-     "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 14\r\n\r\n" + gzip, 200, gzip},
+    {"gzip body comes back decoded",
+     "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzip, 200, "hello"},
+    {"an error page that cannot be decoded keeps its status",
+     "HTTP/1.0 404 Not Found\r\nContent-Encoding: gzip\r\n\r\nnot gzip", 404, ""},
+    {"a feed that cannot be decoded is no answer",
+     "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\nnot gzip", -1, ""},
   };
   for (const Case& c : cases) {
     TestServer server(Respond(c.response));
@@ -119,6 +126,37 @@ TEST_F(HttpClientTest, LargeBodiesArriveWholeAndInOrder) {
   }
 }
 
+// A compressed feed is read whole, across many receives; a small body that
+// decodes past the limit is a failure of its own, with no body kept.
+TEST_F(HttpClientTest, CompressedBodiesAreDecodedWithinTheLimit) {
+  std::string feed;
+  for (int i = 0; feed.size() < (3 << 20); ++i) feed += "<item><title>Not\xC3\xAD" "cia " + std::to_string(i) + "</title></item>\n";
+  HttpLimits limits = CurrentHttpLimits();
+  limits.body_max_bytes = 4 << 20;
+  SetHttpLimits(limits);
+  struct Case {
+    const char* name;
+    std::string body;
+    int status;
+    HttpFailure failure;
+    size_t size;
+  } cases[] = {
+    {"gzip", net_testing::Compress(feed, net_testing::kGzip), 200, HttpFailure::None, feed.size()},
+    {"bomb", net_testing::Compress(std::string(5 << 20, ' '), net_testing::kGzip), -1, HttpFailure::TooLarge, 0},
+  };
+  for (const Case& c : cases) {
+    TestServer server(Respond("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                              std::to_string(c.body.size()) + "\r\n\r\n" + c.body));
+    HttpResult result = HttpGet(server.Address("/feed"));
+    EXPECT_EQ(result.status, c.status) << c.name;
+    EXPECT_EQ(result.failure, c.failure) << c.name;
+    EXPECT_EQ(result.body.size(), c.size) << c.name;
+    if (c.size) {
+      EXPECT_TRUE(result.body == feed) << c.name;
+    }
+  }
+}
+
 TEST_F(HttpClientTest, AnyOtherSchemeIsPlainHttpOnTheAddressPort) {
   TestServer server(Respond("HTTP/1.0 200 OK\r\n\r\nplain"));
   HttpResult result = HttpGet("FTP://127.0.0.1:" + std::to_string(server.Port()) + "/file");
@@ -162,6 +200,9 @@ TEST_F(HttpClientTest, RedirectsAreFollowedAndRelativeLocationsResolved) {
     {"?x=2", "/dir/feed?x=2"},
     {"//127.0.0.1:%P/same-scheme", "/same-scheme"},
     {"/with blank", "/with%20blank"},
+    // A bare CR or other control byte never reaches the next request line.
+    {"/a\rX-Injected: 1", "/a%0DX-Injected:%201"},
+    {"/b\x01\x7F\tc", "/b%01%7F%09c"},
   };
   for (const auto& c : cases) {
     std::string location = c.location;
@@ -210,6 +251,16 @@ TEST_F(HttpClientTest, LocationBeginningWithASlashStaysOnTheSameHost) {
     EXPECT_EQ(server.Connections(), 2) << location;
   }
   EXPECT_EQ(other.Connections(), 0);
+}
+
+TEST_F(HttpClientTest, EmptyLocationIsNoRedirect) {
+  for (const char* location : {"Location:\r\n", "Location:   \r\n"}) {
+    TestServer server(Respond(std::string("HTTP/1.0 302 Found\r\n") + location + "Content-Length: 4\r\n\r\nhere"));
+    HttpResult result = HttpGet(server.Address("/start"));
+    EXPECT_EQ(result.status, 302);
+    EXPECT_EQ(result.body, "here");
+    EXPECT_EQ(server.Connections(), 1);
+  }
 }
 
 TEST_F(HttpClientTest, RedirectLoopEndsAfterTenRedirectsWithTheLast302) {

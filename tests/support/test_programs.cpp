@@ -42,6 +42,11 @@ bool RunningUnderCi() {
 int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& output) {
   // The given variables come first: the first of a name is the one a program sees.
   std::vector<std::string> environment(env);
+  // A program given its own configuration gets its own memory beside it, so
+  // no run reads what another remembered (the first setting of a name counts).
+  for (const std::string& e : env) {
+    if (e.rfind("XDG_CONFIG_HOME=", 0) == 0) environment.push_back("XDG_STATE_HOME=" + e.substr(16) + "/../state");
+  }
   for (char** e = environ; *e; ++e) environment.emplace_back(*e);
   std::vector<char*> args, envp;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

@@ -60,6 +60,8 @@ void ConsoleTest::SetUp() {
   // The user directory of each system: config/korale (Windows folds the case).
   SetVariable("XDG_CONFIG_HOME", root_ + "/config");
   SetVariable("APPDATA", root_ + "/config");
+  // What the program remembers between runs stays in the test's directory.
+  SetVariable("XDG_STATE_HOME", root_ + "/state");
   SetVariable("KORALE_VIEW", "headless");
   SetVariable("KORALE_AUDIO", "null");
   ClearVariable("KORALE_KEYS");

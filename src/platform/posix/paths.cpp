@@ -52,6 +52,13 @@ std::string UserDirectory() {
   return std::string(home && *home ? home : ".") + "/.config/korale";
 }
 
+std::string StateDirectory() {
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/korale";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/state/korale";
+}
+
 std::string KoraleRoot() {
   const char* root = std::getenv("KORALE_ROOT");
   if (root && *root) return root;

@@ -24,6 +24,21 @@ namespace {
 
 bool WouldWait() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
 
+thread_local SocketFailure lastFailure = SocketFailure::None;
+
+SocketFailure ConnectFailureOf(int error) {
+  switch (error) {
+    case ECONNREFUSED:
+      return SocketFailure::Refused;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+      return SocketFailure::Unreachable;
+    default:
+      return SocketFailure::Other;
+  }
+}
+
 constexpr int kPipeWasBlocked = 1;
 constexpr int kPipeWasPending = 2;
 
@@ -57,7 +72,21 @@ uint32_t LookUpIPv4(const std::string& host) {
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return 0;
+  int error = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (error != 0 || !found) {
+    // The name does not exist, against the lookup itself failing (no
+    // name server reached: the network is down).
+    bool unknown = error == EAI_NONAME || error == 0;
+#ifdef EAI_NODATA
+    unknown = unknown || error == EAI_NODATA;
+#endif
+#ifdef EAI_ADDRFAMILY
+    unknown = unknown || error == EAI_ADDRFAMILY;
+#endif
+    lastFailure = unknown ? SocketFailure::NameNotFound : SocketFailure::LookupFailed;
+    return 0;
+  }
+  lastFailure = SocketFailure::None;
   uint32_t address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
   freeaddrinfo(found);
   return address;
@@ -85,17 +114,24 @@ ConnectStart StartConnect(int handle, uint32_t address, uint16_t port) {
   remote.sin_family = AF_INET;
   remote.sin_addr.s_addr = address;
   remote.sin_port = htons(port);
+  lastFailure = SocketFailure::None;
   if (connect(handle, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) {
     return ConnectStart::Connected;
   }
-  return errno == EINPROGRESS ? ConnectStart::Pending : ConnectStart::Failed;
+  if (errno == EINPROGRESS) return ConnectStart::Pending;
+  lastFailure = ConnectFailureOf(errno);
+  return ConnectStart::Failed;
 }
 
 bool ConnectSucceeded(int handle) {
   int error = 0;
   socklen_t length = sizeof error;
-  return getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  if (getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = EINVAL;
+  lastFailure = error == 0 ? SocketFailure::None : ConnectFailureOf(error);
+  return error == 0;
 }
+
+SocketFailure LastSocketFailure() { return lastFailure; }
 
 int SendSome(int handle, const void* data, int length) {
   ssize_t n = send(handle, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The cost of the news memory on a load, same server, same feed, same run:
+//   - state:0  fetch and parse, nothing remembered (the load before the memory);
+//   - state:1  the same with the memory's work on a feed that changed: the
+//              kept copy's validators looked up, the new body kept, the new
+//              items counted;
+//   - 304      the server answers "unchanged": the copy read from the memory
+//              and parsed, its time renewed, the new items counted.
+// The feed is 300 items, about 330 KB, from a loopback server; the memory is
+// a fresh database in a temporary state directory.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "feeds/feed_parse.h"
+#include "net/http_client.h"
+#include "state/news_state.h"
+
+namespace {
+
+std::string Feed() {
+  std::string feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>Serra</title>";
+  for (int i = 0; i < 300; ++i) {
+    std::string n = std::to_string(i);
+    feed += "<item><title>Not\xC3\xAD" "cia n\xC3\xBAmero " + n + " sobre a chuva na serra</title><link>https://serra.example/" +
+            n + "</link><guid>serra-" + n + "</guid><pubDate>Wed, 16 Dec 2026 10:00:00 -0300</pubDate><description>" +
+            std::string(900, 'a') + "</description></item>";
+  }
+  return feed + "</channel></rss>";
+}
+
+// Answers 304 to a request that carries the feed's ETag when `honour` is set.
+class Server {
+ public:
+  Server() : body_(Feed()) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int yes = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 16);
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~Server() {
+    stopping_ = true;
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    thread_.join();
+  }
+  std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/feed.xml"; }
+  std::atomic<bool> honour{false};
+
+ private:
+  void Serve() {
+    while (!stopping_) {
+      int fd = accept(listener_, nullptr, nullptr);
+      if (fd < 0) continue;
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<size_t>(n));
+      }
+      std::string response = honour && request.find("If-None-Match: \"v1\"") != std::string::npos
+                                 ? "HTTP/1.1 304 Not Modified\r\nETag: \"v1\"\r\n\r\n"
+                                 : "HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nContent-Length: " + std::to_string(body_.size()) +
+                                       "\r\n\r\n" + body_;
+      for (size_t sent = 0; sent < response.size();) {
+        ssize_t n = send(fd, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+      }
+      close(fd);
+    }
+  }
+  std::string body_;
+  int listener_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+Server* server = nullptr;
+
+void BM_Load(benchmark::State& state) {
+  const bool memory = state.range(0) != 0;
+  const std::string address = server->Address();
+  server->honour = false;
+  for (auto _ : state) {
+    parlume::HttpValidators validators;
+    if (memory) {
+      if (auto kept = parlume::FindKeptCopy(address)) validators = {kept->etag, kept->last_modified};
+    }
+    parlume::HttpResult result = parlume::HttpGet(address, {}, validators);
+    parlume::TRss channel;
+    parlume::FeedParseResult parsed = parlume::ParseFeedBody(result.body, channel, address);
+    if (result.status != 200 || !parsed.clean || channel.Items.size() != 300) state.SkipWithError("load failed");
+    if (memory) {
+      parlume::KeepCopy(address, result.body, {1, result.etag, result.last_modified});
+      benchmark::DoNotOptimize(parlume::NewItems(address, channel));
+    }
+  }
+}
+
+void BM_Load304(benchmark::State& state) {
+  const std::string address = server->Address();
+  server->honour = true;
+  for (auto _ : state) {
+    parlume::HttpValidators validators;
+    if (auto kept = parlume::FindKeptCopy(address)) validators = {kept->etag, kept->last_modified};
+    parlume::HttpResult result = parlume::HttpGet(address, {}, validators);
+    std::string body = result.status == 304 ? parlume::ReadKeptBody(address).value_or("") : result.body;
+    if (result.status == 304) parlume::TouchCopy(address, 2);
+    else parlume::KeepCopy(address, result.body, {1, result.etag, result.last_modified});
+    parlume::TRss channel;
+    parlume::FeedParseResult parsed = parlume::ParseFeedBody(body, channel, address);
+    if (!parsed.clean || channel.Items.size() != 300) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(parlume::NewItems(address, channel));
+  }
+}
+
+BENCHMARK(BM_Load)->ArgName("state")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load304)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char pattern[] = "/tmp/parlume-bench-state-XXXXXX";
+  std::string directory = mkdtemp(pattern);
+  setenv("XDG_STATE_HOME", directory.c_str(), 1);
+  server = new Server;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete server;
+  parlume::CloseNewsState();
+  std::filesystem::remove_all(directory);
+  return 0;
+}

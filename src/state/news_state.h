@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the program remembers between visits, per channel (keyed by its feed
+// address): the items whose titles the user has heard, and the last good body
+// of the feed with the validators that let the next fetch ask "changed?".
+// The memory is never required: when it cannot be opened every question
+// finds nothing and every write is dropped.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "feeds/feed_model.h"
+
+namespace parlume {
+
+// The validators of a kept copy and when it was fetched (or last confirmed
+// unchanged), in seconds since 1970.
+struct CopyInfo {
+  int64_t fetched = 0;
+  std::string etag;
+  std::string last_modified;
+};
+
+// How an item is known again: its guid, else its link, else its title.
+std::string_view ItemIdentity(const TItem& item);
+
+// For each item of the channel, whether its identity was never heard.
+std::vector<bool> NewItems(const std::string& feed, const TRss& channel);
+// Whether any title of the feed was ever heard: before that, there is no
+// last visit for items to be new since.
+bool FeedHeardBefore(const std::string& feed);
+// The item's title has been spoken.
+void MarkHeard(const std::string& feed, const TItem& item);
+
+std::optional<CopyInfo> FindKeptCopy(const std::string& feed);
+std::optional<std::string> ReadKeptBody(const std::string& feed);
+// Keeps the body as the feed's last good copy, dropping the oldest copies
+// beyond the bounds below.
+void KeepCopy(const std::string& feed, std::string_view body, const CopyInfo& info);
+// The kept copy was confirmed unchanged at `now`.
+void TouchCopy(const std::string& feed, int64_t now);
+
+// The bounds of the memory.
+constexpr int kMaxKeptCopies = 100;
+constexpr int64_t kMaxKeptBytes = 32 << 20;
+constexpr int kMaxHeardPerFeed = 5000;
+
+// True once, the first time the memory turned out unusable this run, so the
+// user hears it once.
+bool TakeNewsStateProblem();
+
+// Closes the memory; the next use opens it again from the state directory.
+void CloseNewsState();
+
+// "de hoje, 14 horas e 32", "de ontem, 9 horas e 5", or the date spoken in
+// full: when a kept copy was fetched, seen from `now` in local time.
+std::string CopyAgeText(int64_t fetched, int64_t now);
+
+}  // namespace parlume

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the program remembers between runs, end to end: the real program
+// against a loopback server whose feed changes between runs. The second load
+// asks with the kept copy's validators and reads the copy on a 304; new items
+// are counted and said before their titles; a failed fetch offers the copy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/text_conversion.h"
+#include "server_helpers.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::ReadLines;
+using testing_support::WriteFileTo;
+
+std::string Feed(const std::vector<std::string>& titles) {
+  std::string feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>Serra</title>";
+  for (const std::string& title : titles) feed += "<item><title>" + title + "</title><guid>" + title + "</guid></item>";
+  return feed + "</channel></rss>";
+}
+
+class NewsMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/parlume-memory-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    std::filesystem::create_directories(dir_ + "/config/korale");
+    WriteFileTo(dir_ + "/config/korale/parlume.ini", "[Serra]\nJornal=" + server_.Address("/feed.xml") + "\n");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // The server's next answers: a status line and headers, and the feed.
+  void Serve(const std::string& head, const std::string& body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    head_ = head;
+    body_ = body;
+  }
+  std::string LastRequest() {
+    std::vector<std::string> requests = server_.RawRequests();
+    return requests.empty() ? "" : requests.back();
+  }
+
+  int Run(const std::string& keys) {
+    WriteFileTo(dir_ + "/keys", "N<ENTER><ENTER>" + keys);
+    std::filesystem::current_path(dir_);
+    return testing_support::RunProgram(
+        {std::string(BIN_DIR) + "/parlume"},
+        {"XDG_CONFIG_HOME=" + dir_ + "/config", "XDG_STATE_HOME=" + dir_ + "/state", "KORALE_VIEW=headless",
+         "KORALE_AUDIO=null", "KORALE_KEYS=" + dir_ + "/keys", "KORALE_SCREEN=" + dir_ + "/screen",
+         "KORALE_TRACE=" + dir_ + "/trace"});
+  }
+  std::vector<std::string> Trace() { return ReadLines(dir_ + "/trace"); }
+  testing::AssertionResult Heard(const std::vector<std::string>& expected) {
+    std::vector<std::string> trace = Trace();
+    auto at = trace.begin();
+    for (const std::string& line : expected) {
+      // A message is played when recorded, synthesized otherwise.
+      at = std::find_if(at, trace.end(), [&](const std::string& t) {
+        size_t bar = line.find('|');
+        return bar == std::string::npos ? t == line : t == line.substr(0, bar) || t == line.substr(bar + 1);
+      });
+      if (at == trace.end()) {
+        std::string all;
+        for (const std::string& t : trace) all += "\n  " + t;
+        return testing::AssertionFailure() << "not heard in order: " << line << all;
+      }
+      ++at;
+    }
+    return testing::AssertionSuccess();
+  }
+
+  std::mutex mutex_;
+  std::string head_, body_;
+  net_testing::TestServer server_{[this](net_testing::Peer& peer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (head_.find(" 200 ") != std::string::npos && peer.request.find("If-None-Match: \"v1\"") != std::string::npos &&
+        head_.find("ETag: \"v1\"") != std::string::npos) {
+      peer.Send("HTTP/1.1 304 Not Modified\r\nETag: \"v1\"\r\n\r\n");
+    } else {
+      peer.Send(head_ + "\r\n" + body_);
+    }
+  }};
+  std::string dir_;
+};
+
+TEST_F(NewsMemory, NewItemsAreCountedMarkedAndRememberedOnceHeard) {
+  // First visit: nothing to be new since, so nothing is called new; the
+  // first two titles are heard.
+  Serve("HTTP/1.1 200 OK\r\nETag: \"v1\"\r\n", Feed({"Um", "Dois", "Tres"}));
+  EXPECT_EQ(Run("<DOWN>"), 0);
+  EXPECT_TRUE(Heard({"play PLFOLSIT", "say Um", "say Dois"}));
+  EXPECT_EQ(ReadLines(dir_ + "/screen")[1], "");
+  EXPECT_EQ(LastRequest().find("If-None-Match"), std::string::npos);
+
+  // Unchanged: the validator goes out, the 304 is read from the copy, and
+  // only the title never heard is still new.
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_NE(LastRequest().find("If-None-Match: \"v1\"\r\n"), std::string::npos);
+  EXPECT_TRUE(Heard({"say 1 nova", "play PLFOLSIT", "say Um"}));
+  EXPECT_EQ(ReadLines(dir_ + "/screen")[1], "1 nova");
+  EXPECT_EQ(server_.Connections(), 2);
+
+  // A new item at the top is the one new besides Tres.
+  Serve("HTTP/1.1 200 OK\r\nETag: \"v2\"\r\n", Feed({"Zero", "Um", "Dois", "Tres"}));
+  EXPECT_EQ(Run("<DOWN>"), 0);
+  EXPECT_TRUE(Heard({"say 2 novas", "say nova Zero", "say Um"}));
+  std::vector<std::string> screen = ReadLines(dir_ + "/screen");
+  EXPECT_NE(std::find(screen.begin(), screen.end(), "nova Zero"), screen.end());
+}
+
+TEST_F(NewsMemory, AFailedFetchOffersTheKeptCopyWithItsAge) {
+  Serve("HTTP/1.1 200 OK\r\n", Feed({"Um", "Dois"}));
+  EXPECT_EQ(Run(""), 0);
+  Serve("HTTP/1.1 503 Service Unavailable\r\n", "fora");
+  EXPECT_EQ(Run("s"), 0);
+  EXPECT_TRUE(Heard({"play PLNAOCRG|say Não consegui carregar o RSS.", "say 503",
+                     "play PLSITEFO|say Site parece estar fora do ar."}));
+  std::vector<std::string> trace = Trace();
+  auto question = std::find_if(trace.begin(), trace.end(),
+                               [](const std::string& t) { return t.rfind("say Ler a cópia de hoje, ", 0) == 0; });
+  ASSERT_NE(question, trace.end());
+  EXPECT_TRUE(Heard({"play PLFOLSIT", "say Um"})) << "the copy is browsed";
+
+  // Declined: back to the channel menu.
+  EXPECT_EQ(Run("n"), 0);
+  trace = Trace();
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "play PLFOLSIT"), 0);
+}
+
+}  // namespace

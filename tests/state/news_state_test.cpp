@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "state/news_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "feeds/feed_model.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace parlume;
+
+class NewsStateTest : public testing_support::ConsoleTest {
+ protected:
+  void TearDown() override {
+    CloseNewsState();
+    ConsoleTest::TearDown();
+  }
+  std::string StateFile() const { return Root() + "/state/korale/news.sqlite"; }
+};
+
+// An item's texts; the channel keeps its items, which never leave it.
+struct Item {
+  std::string_view title, guid = {}, link = {};
+};
+
+TRss Channel(std::initializer_list<Item> items) {
+  TRss channel;
+  for (const Item& given : items) {
+    TItem item;
+    item.Title = given.title;
+    item.Guid = given.guid;
+    item.Link = given.link;
+    AppendItem(channel, item);
+  }
+  return channel;
+}
+
+TEST_F(NewsStateTest, ItemIdentityIsGuidElseLinkElseTitle) {
+  const TRss channel = Channel({{"t", "g", "l"}, {"t", "", "l"}, {"t"}});
+  EXPECT_EQ(ItemIdentity(channel.Items[0]), "g");
+  EXPECT_EQ(ItemIdentity(channel.Items[1]), "l");
+  EXPECT_EQ(ItemIdentity(channel.Items[2]), "t");
+}
+
+// What is heard stays heard across runs (the memory closed and opened
+// again), per feed; a new item among heard ones is the only one new.
+TEST_F(NewsStateTest, HeardItemsAreNotNewNextTime) {
+  const TRss first = Channel({{"a", "1"}, {"b", "2"}});
+  EXPECT_EQ(NewItems("http://c/feed", first), (std::vector<bool>{true, true}));
+  EXPECT_FALSE(FeedHeardBefore("http://c/feed"));
+  MarkHeard("http://c/feed", first.Items[0]);
+  CloseNewsState();
+  EXPECT_TRUE(FeedHeardBefore("http://c/feed"));
+  EXPECT_FALSE(FeedHeardBefore("http://outro/feed"));
+  const TRss later = Channel({{"novo", "3"}, {"a", "1"}, {"b", "2"}});
+  EXPECT_EQ(NewItems("http://c/feed", later), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(NewItems("http://outro/feed", later), (std::vector<bool>{true, true, true}));
+  EXPECT_TRUE(std::filesystem::exists(StateFile()));
+  EXPECT_FALSE(TakeNewsStateProblem());
+}
+
+TEST_F(NewsStateTest, CopiesAreKeptWithTheirValidatorsAndReplaced) {
+  EXPECT_FALSE(FindKeptCopy("http://c/feed"));
+  std::string body("<rss>\0bytes\xE7</rss>", 18);
+  KeepCopy("http://c/feed", body, {1000, "\"v1\"", "Wed, 16 Dec 2026 10:00:00 GMT"});
+  CloseNewsState();
+  std::optional<CopyInfo> info = FindKeptCopy("http://c/feed");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->fetched, 1000);
+  EXPECT_EQ(info->etag, "\"v1\"");
+  EXPECT_EQ(info->last_modified, "Wed, 16 Dec 2026 10:00:00 GMT");
+  EXPECT_EQ(ReadKeptBody("http://c/feed"), body);
+  TouchCopy("http://c/feed", 2000);
+  EXPECT_EQ(FindKeptCopy("http://c/feed")->fetched, 2000);
+  KeepCopy("http://c/feed", "novo", {3000, "", ""});
+  EXPECT_EQ(ReadKeptBody("http://c/feed"), "novo");
+  EXPECT_EQ(FindKeptCopy("http://c/feed")->etag, "");
+}
+
+// The oldest copies go once the count or the bytes pass their bounds; the
+// copy just kept always stays.
+TEST_F(NewsStateTest, CopiesAreBounded) {
+  for (int i = 0; i < kMaxKeptCopies + 5; ++i) KeepCopy("feed" + std::to_string(i), "x", {i, "", ""});
+  EXPECT_FALSE(FindKeptCopy("feed0"));
+  EXPECT_FALSE(FindKeptCopy("feed4"));
+  EXPECT_TRUE(FindKeptCopy("feed5"));
+  std::string big(kMaxKeptBytes / 5 * 3, 'b');
+  KeepCopy("big1", big, {1000, "", ""});
+  EXPECT_TRUE(FindKeptCopy("feed50"));
+  KeepCopy("big2", big, {1001, "", ""});
+  EXPECT_FALSE(FindKeptCopy("big1")) << "two of them pass the bytes";
+  EXPECT_FALSE(FindKeptCopy("feed50")) << "and every older copy goes";
+  EXPECT_TRUE(FindKeptCopy("big2"));
+  KeepCopy("huge", std::string(kMaxKeptBytes + 1, 'h'), {1002, "", ""});
+  EXPECT_FALSE(FindKeptCopy("huge")) << "a body larger than the whole bound is not kept";
+  EXPECT_TRUE(FindKeptCopy("big2"));
+}
+
+// A file that is no database is moved aside and a new memory begun, said
+// once; a directory that cannot be made leaves no memory, also said once.
+TEST_F(NewsStateTest, BrokenOrMissingMemoryIsEmptyAndSaidOnce) {
+  std::filesystem::create_directories(Root() + "/state/korale");
+  std::ofstream(StateFile()) << "this is not a database, just some text long enough to be read as one";
+  const TRss channel = Channel({{"a"}});
+  EXPECT_EQ(NewItems("f", channel), std::vector<bool>{true});
+  EXPECT_TRUE(TakeNewsStateProblem());
+  EXPECT_FALSE(TakeNewsStateProblem());
+  EXPECT_TRUE(std::filesystem::exists(StateFile() + ".broken"));
+  MarkHeard("f", channel.Items[0]);
+  EXPECT_EQ(NewItems("f", channel), std::vector<bool>{false}) << "the new memory works";
+
+  // A state directory under a plain file cannot be made.
+  std::ofstream(Root() + "/blocker") << "x";
+  setenv("XDG_STATE_HOME", (Root() + "/blocker/state").c_str(), 1);
+  EXPECT_EQ(NewItems("f", channel), std::vector<bool>{true});
+  MarkHeard("f", channel.Items[0]);
+  KeepCopy("f", "body", {1, "", ""});
+  EXPECT_FALSE(FindKeptCopy("f"));
+  EXPECT_TRUE(TakeNewsStateProblem());
+  EXPECT_FALSE(TakeNewsStateProblem());
+}
+
+TEST_F(NewsStateTest, CopyAgeIsTodayYesterdayOrTheDate) {
+  setenv("TZ", "America/Sao_Paulo", 1);
+  tzset();
+  // 2026-12-16 17:32 in São Paulo (UTC-3) is 20:32 UTC.
+  const int64_t now = 1797453120;  // 2026-12-16T20:32:00Z
+  EXPECT_EQ(CopyAgeText(now - 3 * 3600, now), "de hoje, 14 horas e 32");
+  EXPECT_EQ(CopyAgeText(now - 24 * 3600 - 32 * 60, now), "de ontem, 17 horas");
+  EXPECT_EQ(CopyAgeText(now - 3 * 24 * 3600, now), "de domingo, 13 de dezembro de 2026, 17 horas e 32");
+  unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace
