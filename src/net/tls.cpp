@@ -107,14 +107,18 @@ bool AwaitWanted(int error, NetClock::time_point until) {
 std::string Place(const std::string& host, uint16_t port) { return host + ":" + std::to_string(port); }
 
 // Called by OpenSSL for each session the server lets us resume (TLS 1.3 sends
-// them after the handshake); 1 keeps the reference it hands over.
+// them after the handshake). A copy is kept: OpenSSL marks the connection's own
+// session spent when the server closes without close_notify, as most servers
+// do, though the session is as good as when it came.
 int KeepResumable(SSL* ssl, SSL_SESSION* offered) {
   if (sessionPlace.empty() || SSL_get_verify_result(ssl) != X509_V_OK || !SSL_SESSION_is_resumable(offered)) {
     return 0;
   }
+  SSL_SESSION* copy = SSL_SESSION_dup(offered);
+  if (!copy) return 0;
   if (resumable.size() >= kResumableLimit && !resumable.count(sessionPlace)) resumable.erase(resumable.begin());
-  resumable[sessionPlace].reset(offered);
-  return 1;
+  resumable[sessionPlace].reset(copy);
+  return 0;
 }
 
 bool TlsInit() {

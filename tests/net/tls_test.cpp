@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "net/tls.h"
 
+#include <openssl/ssl.h>
+
 #include <string>
 
 #include "net/http_client.h"
@@ -73,6 +75,22 @@ TEST_F(TlsTest, SecondRequestToTheSameHostAndPortResumesTheVerifiedSession) {
   }
   EXPECT_EQ(server.Resumed(), (std::vector<bool>{false, true}));
   EXPECT_TRUE(TlsResumedSession());
+}
+
+// Most servers end with no close_notify: the body ends with the connection.
+TEST_F(TlsTest, ASessionIsResumedAfterAServerThatClosesWithoutNotice) {
+  TestServer server(
+      [](Peer& peer) {
+        SSL_set_quiet_shutdown(peer.ssl, 1);
+        peer.Send("HTTP/1.0 200 OK\r\n\r\nok");
+      },
+      &Certificates().good);
+  for (int i = 0; i < 2; ++i) {
+    HttpResult result = HttpGet(Secure(server));
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.body, "ok");
+  }
+  EXPECT_EQ(server.Resumed(), (std::vector<bool>{false, true}));
 }
 
 TEST_F(TlsTest, SessionKeptForOneNameIsNotResumedForAnother) {
