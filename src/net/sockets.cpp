@@ -225,4 +225,26 @@ bool ReaderGetLine(SocketReader* reader, std::string& line, int seconds, size_t 
   }
 }
 
+int PlainReceiveWithin(int handle, void* buffer, int size, NetClock::time_point until) {
+  for (;;) {
+    int n = korale::ReceiveSome(handle, buffer, size);
+    if (n != korale::kSocketWouldWait) return n;
+    if (AwaitSocket(handle, false, until) != WaitEnd::Ready) return -1;
+  }
+}
+
+bool PlainSendAll(int handle, const char* data, size_t length) {
+  while (length > 0) {
+    int n = korale::SendSome(handle, data, static_cast<int>(std::min<size_t>(length, 1 << 20)));
+    if (n == korale::kSocketWouldWait) {
+      if (AwaitSocket(handle, true, ReceiveIdleEnd()) != WaitEnd::Ready) return false;
+      continue;
+    }
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace parlume

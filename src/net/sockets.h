@@ -83,6 +83,12 @@ enum class WaitEnd { Ready, Idle, Stopped };
 // negative handle waits on the queue alone.
 WaitEnd AwaitSocket(int handle, bool writing, NetClock::time_point until);
 
+// A plain connection's receive and send, waiting on the socket as they must:
+// the bytes received (0 at its end, -1 on failure or when the wait ended
+// first), and whether everything was sent.
+int PlainReceiveWithin(int handle, void* buffer, int size, NetClock::time_point until);
+bool PlainSendAll(int handle, const char* data, size_t length);
+
 // ---- The reader ------------------------------------------------------------------
 
 constexpr int SocketReaderSize = 64 * 1024;

@@ -279,27 +279,14 @@ bool TlsPending() { return active && SSL_pending(session.get()) != 0; }
 int NetReceiveWithin(int handle, void* buffer, int size, NetClock::time_point until) {
   if (!NetWatchAllows()) return -1;
   if (active && handle == tlsSocket) return TlsRead(buffer, size, until);
-  for (;;) {
-    int n = korale::ReceiveSome(handle, buffer, size);
-    if (n != korale::kSocketWouldWait) return n;
-    if (AwaitSocket(handle, false, until) != WaitEnd::Ready) return -1;
-  }
+  return PlainReceiveWithin(handle, buffer, size, until);
 }
 
 bool NetSendAll(int handle, const void* data, size_t length) {
   const char* bytes = static_cast<const char*>(data);
+  if (!active || handle != tlsSocket) return PlainSendAll(handle, bytes, length);
   while (length > 0) {
-    int chunk = static_cast<int>(std::min<size_t>(length, 1 << 20));
-    int n = -1;
-    if (active && handle == tlsSocket) {
-      n = TlsWrite(bytes, chunk, ReceiveIdleEnd());
-    } else {
-      n = korale::SendSome(handle, bytes, chunk);
-      if (n == korale::kSocketWouldWait) {
-        if (AwaitSocket(handle, true, ReceiveIdleEnd()) != WaitEnd::Ready) return false;
-        continue;
-      }
-    }
+    int n = TlsWrite(bytes, static_cast<int>(std::min<size_t>(length, 1 << 20)), ReceiveIdleEnd());
     if (n <= 0) return false;
     bytes += n;
     length -= static_cast<size_t>(n);

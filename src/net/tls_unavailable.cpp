@@ -4,9 +4,7 @@
 // secure, and plain connections move through the socket calls as ever.
 #include "net/tls.h"
 
-#include <algorithm>
-
-#include "platform/sockets.h"
+#include "net/sockets.h"
 
 namespace parlume {
 
@@ -26,26 +24,11 @@ bool TlsPending() { return false; }
 
 int NetReceiveWithin(int handle, void* buffer, int size, NetClock::time_point until) {
   if (!NetWatchAllows()) return -1;
-  for (;;) {
-    int n = korale::ReceiveSome(handle, buffer, size);
-    if (n != korale::kSocketWouldWait) return n;
-    if (AwaitSocket(handle, false, until) != WaitEnd::Ready) return -1;
-  }
+  return PlainReceiveWithin(handle, buffer, size, until);
 }
 
 bool NetSendAll(int handle, const void* data, size_t length) {
-  const char* bytes = static_cast<const char*>(data);
-  while (length > 0) {
-    int n = korale::SendSome(handle, bytes, static_cast<int>(std::min<size_t>(length, 1 << 20)));
-    if (n == korale::kSocketWouldWait) {
-      if (AwaitSocket(handle, true, ReceiveIdleEnd()) != WaitEnd::Ready) return false;
-      continue;
-    }
-    if (n <= 0) return false;
-    bytes += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
+  return PlainSendAll(handle, static_cast<const char*>(data), length);
 }
 
 }  // namespace parlume
