@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
 launcher=()
-command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 part() {
   local name=$1 start=$SECONDS

@@ -8,10 +8,9 @@
 
 if(WIN32)
   set(KORALE_SYSTEM_DIR win32)
-  # The Linux desktop's views, sound and speech engines; win32/desktop.cpp
+  # The Linux desktop's views, sound and speech service; win32/desktop.cpp
   # answers for them until Windows has its own.
-  set(KORALE_SYSTEM_LEAVES_OUT view_terminal.cpp view_window.cpp audio_sdl.cpp
-      speech_espeak.cpp speech_service.cpp)
+  set(KORALE_SYSTEM_LEAVES_OUT view_terminal.cpp view_window.cpp audio_sdl.cpp speech_service.cpp)
   set(PARLUME_TLS_SOURCE src/net/tls_unavailable.cpp)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 else()
@@ -32,14 +31,40 @@ if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   find_package(OpenSSL REQUIRED)
 endif()
-# Compressed bodies and the news memory; Windows has neither yet.
+# Compressed bodies and the news memory: zlib from the system (mingw-w64's on
+# Windows); SQLite from the system, or on Windows from the kept source.
 find_package(ZLIB REQUIRED)
-find_package(SQLite3 REQUIRED)
+if(WIN32)
+  add_subdirectory(third_party/sqlite)
+else()
+  find_package(SQLite3 REQUIRED)
+endif()
 find_package(Threads REQUIRED)
+
+# The built-in voice's library on Windows: libespeak-ng from the kept source,
+# a DLL beside the programs, with the voice data of Debian's espeak-ng-data
+# (the same release) under the KORALE root. Only Portuguese's dictionary is
+# taken; the phoneme tables, language and variant files are all small.
+if(WIN32)
+  add_subdirectory(third_party/espeak-ng)
+  set(ESPEAK_DATA_SOURCE /usr/lib/x86_64-linux-gnu/espeak-ng-data)
+  set(ESPEAK_DATA_TARGET ${KORALE_SHARE_DIR}/espeak-ng-data)
+  add_custom_command(OUTPUT ${ESPEAK_DATA_TARGET}/pt_dict
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ESPEAK_DATA_TARGET}
+    COMMAND ${CMAKE_COMMAND} -E copy ${ESPEAK_DATA_SOURCE}/phondata ${ESPEAK_DATA_SOURCE}/phonindex
+            ${ESPEAK_DATA_SOURCE}/phontab ${ESPEAK_DATA_SOURCE}/intonations ${ESPEAK_DATA_SOURCE}/pt_dict
+            ${ESPEAK_DATA_TARGET}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${ESPEAK_DATA_SOURCE}/lang ${ESPEAK_DATA_TARGET}/lang
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${ESPEAK_DATA_SOURCE}/voices/!v ${ESPEAK_DATA_TARGET}/voices/!v
+    DEPENDS ${ESPEAK_DATA_SOURCE}/pt_dict VERBATIM)
+  add_custom_target(espeak_data ALL DEPENDS ${ESPEAK_DATA_TARGET}/pt_dict)
+endif()
 
 function(korale_system_libraries target)
   if(WIN32)
     target_link_libraries(${target} PUBLIC Threads::Threads ws2_32)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/third_party/espeak-ng/src/include)
+    add_dependencies(${target} espeak-ng espeak_data)
     return()
   endif()
   if(PARLUME_PROGRAMS)

@@ -35,7 +35,8 @@ cross=0
 if [ "${PARLUME_CROSS:-0}" = 1 ]; then
   cross=1
   packages+=(googletest g++-mingw-w64-x86-64-posix wine wine64 g++-aarch64-linux-gnu qemu-user
-             libssl-dev:arm64 libncurses-dev:arm64)
+             libz-mingw-w64-dev libssl-dev:arm64 libncurses-dev:arm64 zlib1g-dev:arm64
+             libsqlite3-dev:arm64 libespeak-ng1:arm64 espeak-ng-data:arm64)
 fi
 
 missing=()

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a Windows test program under Wine with no display: its own prefix inside
-# the build directory (made once), no debug chatter.
+# the build directory (made once), no debug chatter, the build's DLLs (bin) on
+# the search path.
 set -euo pipefail
 : "${WINEPREFIX:=$PWD/wine-prefix}"
+build=$PWD
 for dir in "$PWD" "$PWD/.." "$PWD/../.."; do
-  if [ -f "$dir/CMakeCache.txt" ]; then WINEPREFIX="$dir/wine-prefix"; break; fi
+  if [ -f "$dir/CMakeCache.txt" ]; then WINEPREFIX="$dir/wine-prefix" build=$(cd "$dir" && pwd); break; fi
 done
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+bin="Z:$build/bin"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPATH="${bin//\//\\}"
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"

@@ -4,13 +4,12 @@
 // samples come back through espeak-ng's callback, in short buffers, while the
 // call runs, and are handed to the caller's sink at once so the first sound
 // can start before the rest is made.
+#include "platform/espeak_files.h"
 #include "platform/loaded_library.h"
-#include "platform/files.h"
 #include "platform/speech_libraries.h"
 
 #include <espeak-ng/speak_lib.h>
 
-#include <cstdlib>
 #include <mutex>
 
 namespace korale {
@@ -22,7 +21,7 @@ namespace {
   X(espeak_, SetVoiceByName) X(espeak_, Synth)
 
 struct Espeak {
-  static constexpr const char* soname = "libespeak-ng.so.1";
+  static inline const char* const soname = EspeakLibraryName();
   KORALE_LIBRARY_FUNCTIONS(ESPEAK_FUNCTIONS)
 };
 
@@ -57,8 +56,9 @@ bool StartLocked() {
     startFailed = true;
     return false;
   }
-  sampleRate = espeak->Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kCallbackMilliseconds, nullptr,
-                                  espeakINITIALIZE_DONT_EXIT);
+  std::string data = EspeakDataFolder();
+  sampleRate = espeak->Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kCallbackMilliseconds,
+                                  data.empty() ? nullptr : data.c_str(), espeakINITIALIZE_DONT_EXIT);
   if (sampleRate <= 0) {
     startFailed = true;
     return false;
@@ -66,23 +66,6 @@ bool StartLocked() {
   espeak->SetSynthCallback(SynthCallback);
   started = true;
   return true;
-}
-
-// espeak-ng reads MBROLA voices through the mbrola program and the voice's
-// database; without them it would only complain on the terminal.
-bool MbrolaInstalled(const std::string& database) {
-  bool program = false;
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (size_t at = 0; at <= dirs.size() && !program;) {
-    size_t colon = dirs.find(':', at);
-    if (colon == std::string::npos) colon = dirs.size();
-    program = FileExists(dirs.substr(at, colon - at) + "/mbrola");
-    at = colon + 1;
-  }
-  return program && (FileExists("/usr/share/mbrola/" + database) ||
-                     FileExists("/usr/share/mbrola/" + database + "/" + database) ||
-                     FileExists("/usr/share/mbrola/voices/" + database));
 }
 
 bool SelectVoiceLocked(const std::string& name) {

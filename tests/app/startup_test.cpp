@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "catalogue/messages.h"
 #include "console/console.h"
 #include "platform/paths.h"
+#include "platform/text_conversion.h"
 #include "test_support.h"
 
 namespace {
@@ -23,13 +25,13 @@ TEST_F(StartUpTest, GreetingOnColourOneAndDefaultPaths) {
   EXPECT_EQ(korale::ConsoleAttrAt(20, 1) >> 4, 1);
   EXPECT_EQ(korale::CurrentAttribute >> 4, 0);
   EXPECT_EQ(korale::ConsoleRow(), 3);
-  EXPECT_EQ(parlume::indexFilePath, UserDir() + "/parlume.ini");
+  EXPECT_EQ(parlume::indexFilePath, korale::UserDirectory() + "/parlume.ini");
 }
 
 TEST_F(StartUpTest, EmptySettingsTakeTheDefaults) {
   WriteSettings("[PARLUME]\nDIRINDICE=\nDIRPARLUME=\n");
   Run("", [] { parlume::StartUp(); });
-  EXPECT_EQ(parlume::indexFilePath, UserDir() + "/parlume.ini");
+  EXPECT_EQ(parlume::indexFilePath, korale::UserDirectory() + "/parlume.ini");
   WriteSettings("[PARLUME]\nDIRINDICE=@/canais.ini\n");
   Run("", [] { parlume::StartUp(); });
   EXPECT_EQ(parlume::indexFilePath, korale::StartDirectory() + "/canais.ini");
@@ -42,9 +44,14 @@ TEST_F(StartUpTest, SettingsWithAByteOrderMarkAreReadFromTheirFirstLine) {
 }
 
 TEST_F(StartUpTest, AFirstStartMakesTheIndexAndSaysSoOnce) {
-  auto heard_new_index = [this] {
+  // Its recording, or its text through the synthesizer where the build has
+  // no recorded words (the Windows cross build).
+  const std::string said = "say " + korale::Cp1252ToUtf8(parlume::MessageText("PLINDNOV")).substr(0, 20);
+  auto heard_new_index = [&] {
     std::vector<std::string> heard = Heard();
-    return std::count(heard.begin(), heard.end(), "play PLINDNOV");
+    return std::count_if(heard.begin(), heard.end(), [&](const std::string& h) {
+      return h == "play PLINDNOV" || h.rfind(said, 0) == 0;
+    });
   };
   Run("", [] { parlume::StartUp(); });
   EXPECT_EQ(heard_new_index(), 1);

@@ -2,7 +2,11 @@
 #include "feeds/text_block.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -51,9 +55,15 @@ TEST(TextBlockTest, ALargeBlockGivenBackIsUnmapped) {
     std::memset(block.data(), 'a', size);
     given_back = block.data();
   }
+#ifdef _WIN32
+  MEMORY_BASIC_INFORMATION region{};
+  ASSERT_NE(VirtualQuery(given_back, &region, sizeof region), 0u);
+  EXPECT_EQ(region.State, static_cast<DWORD>(MEM_FREE));
+#else
   // msync answers ENOMEM for an address that nothing maps.
   EXPECT_NE(msync(given_back, 4096, MS_ASYNC), 0);
   EXPECT_EQ(errno, ENOMEM);
+#endif
 }
 
 }  // namespace

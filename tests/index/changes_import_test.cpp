@@ -4,8 +4,10 @@
 #include "index/changes_import.h"
 
 #include <gtest/gtest.h>
+#ifdef __linux__
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 
@@ -78,7 +80,9 @@ TEST_F(ImportTest, OnlyALongImportTicks) {
   EXPECT_EQ(ListChannels("A"), (std::vector<std::string>{"j", "k"}));
 }
 
-// The index is read once and written once, however many entries come.
+#ifdef __linux__
+// The index is read once and written once, however many entries come (the
+// openings are counted with Linux's inotify).
 TEST_F(ImportTest, TheIndexIsOpenedOnceForAWholeFile) {
   std::string changes = "[A]\n";
   for (int i = 0; i < 20; ++i) changes += "c" + std::to_string(i) + "=http://c" + std::to_string(i) + "\n";
@@ -104,5 +108,6 @@ TEST_F(ImportTest, TheIndexIsOpenedOnceForAWholeFile) {
   EXPECT_EQ(ListChannels("B"), (std::vector<std::string>{"b"}));
   EXPECT_EQ(korale::ProfileGet(ReadIndex(), "A", "c0").value_or(""), "http://velho") << "kept on No";
 }
+#endif
 
 }  // namespace

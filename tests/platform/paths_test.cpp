@@ -5,13 +5,20 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "test_support.h"
 
 namespace {
 
+#ifdef _WIN32
+constexpr const char* kHome = "USERPROFILE";
+#else
+constexpr const char* kHome = "HOME";
+#endif
+
 TEST(UserPath, ATildeAloneOrBeforeASlashIsTheHomeDirectory) {
-  const char* old = std::getenv("HOME");
+  const char* old = std::getenv(kHome);
   std::string kept = old ? old : "";
-  setenv("HOME", "/home/ana", 1);
+  testing_support::SetVariable(kHome, "/home/ana");
   struct Case {
     const char* typed;
     const char* path;
@@ -25,8 +32,8 @@ TEST(UserPath, ATildeAloneOrBeforeASlashIsTheHomeDirectory) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(korale::UserPath(c.typed), c.path) << c.typed;
-  if (old) setenv("HOME", kept.c_str(), 1);
-  else unsetenv("HOME");
+  if (old) testing_support::SetVariable(kHome, kept);
+  else testing_support::ClearVariable(kHome);
 }
 
 }  // namespace

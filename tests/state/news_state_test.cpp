@@ -118,7 +118,8 @@ TEST_F(NewsStateTest, BrokenOrMissingMemoryIsEmptyAndSaidOnce) {
 
   // A state directory under a plain file cannot be made.
   std::ofstream(Root() + "/blocker") << "x";
-  setenv("XDG_STATE_HOME", (Root() + "/blocker/state").c_str(), 1);
+  testing_support::SetVariable("XDG_STATE_HOME", Root() + "/blocker/state");
+  testing_support::SetVariable("LOCALAPPDATA", Root() + "/blocker/state");
   EXPECT_EQ(NewItems("f", channel), std::vector<bool>{true});
   MarkHeard("f", channel.Items[0]);
   KeepCopy("f", "body", {1, "", ""});
@@ -128,15 +129,12 @@ TEST_F(NewsStateTest, BrokenOrMissingMemoryIsEmptyAndSaidOnce) {
 }
 
 TEST_F(NewsStateTest, CopyAgeIsTodayYesterdayOrTheDate) {
-  setenv("TZ", "America/Sao_Paulo", 1);
-  tzset();
+  testing_support::BrazilTime zone;
   // 2026-12-16 17:32 in São Paulo (UTC-3) is 20:32 UTC.
   const int64_t now = 1797453120;  // 2026-12-16T20:32:00Z
   EXPECT_EQ(CopyAgeText(now - 3 * 3600, now), "de hoje, 14 horas e 32");
   EXPECT_EQ(CopyAgeText(now - 24 * 3600 - 32 * 60, now), "de ontem, 17 horas");
   EXPECT_EQ(CopyAgeText(now - 3 * 24 * 3600, now), "de domingo, 13 de dezembro de 2026, 17 horas e 32");
-  unsetenv("TZ");
-  tzset();
 }
 
 }  // namespace

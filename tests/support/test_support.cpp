@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -54,6 +55,33 @@ void ClearVariable(const char* name) {
 #endif
 }
 
+namespace {
+
+void ReadTimeZone() {
+#ifdef _WIN32
+  _tzset();
+#else
+  tzset();
+#endif
+}
+
+}  // namespace
+
+// "BRT3" is a zone both POSIX and the Windows C library read.
+BrazilTime::BrazilTime() {
+  const char* zone = std::getenv("TZ");
+  had_ = zone != nullptr;
+  if (zone) saved_ = zone;
+  SetVariable("TZ", "BRT3");
+  ReadTimeZone();
+}
+
+BrazilTime::~BrazilTime() {
+  if (had_) SetVariable("TZ", saved_);
+  else ClearVariable("TZ");
+  ReadTimeZone();
+}
+
 void ConsoleTest::SetUp() {
   root_ = NewTemporaryDirectory();
   std::filesystem::create_directories(UserDir());
@@ -62,6 +90,7 @@ void ConsoleTest::SetUp() {
   SetVariable("APPDATA", root_ + "/config");
   // What the program remembers between runs stays in the test's directory.
   SetVariable("XDG_STATE_HOME", root_ + "/state");
+  SetVariable("LOCALAPPDATA", root_ + "/state");
   SetVariable("KORALE_VIEW", "headless");
   SetVariable("KORALE_AUDIO", "null");
   ClearVariable("KORALE_KEYS");

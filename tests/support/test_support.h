@@ -16,6 +16,20 @@ namespace testing_support {
 void SetVariable(const char* name, const std::string& value);
 void ClearVariable(const char* name);
 
+// While it lives, local time is three hours behind UTC with no summer time, as
+// in most of Brazil; the zone before it comes back after.
+class BrazilTime {
+ public:
+  BrazilTime();
+  ~BrazilTime();
+  BrazilTime(const BrazilTime&) = delete;
+  BrazilTime& operator=(const BrazilTime&) = delete;
+
+ private:
+  std::string saved_;
+  bool had_;
+};
+
 // Thrown by the program-exit hook, so a run that ends the program unwinds
 // back into the test.
 struct ProgramExited {

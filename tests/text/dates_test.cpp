@@ -4,30 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-
+#include "test_support.h"
 
 namespace {
 
-// The user's zone is fixed three hours behind UTC, with no summer time, as in
-// most of Brazil.
+// The user's zone is fixed three hours behind UTC, as in most of Brazil.
 class DatesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* zone = std::getenv("TZ");
-    if (zone) saved_ = zone;
-    had_ = zone != nullptr;
-    setenv("TZ", "<-03>3", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (had_) setenv("TZ", saved_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-  std::string saved_;
-  bool had_ = false;
+  testing_support::BrazilTime zone_;
 };
 
 TEST_F(DatesTest, FeedDatesAreSpokenInPortugueseInLocalTime) {

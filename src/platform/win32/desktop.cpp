@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the Linux desktop gives and Windows gets in later steps: the window view
-// (GDI), sound (waveOut), the speech engines, the clipboard and the starting
+// (GDI), sound (waveOut), the speech service, the clipboard and the starting
 // of programs. Until then each answers as absent does on Linux: a view that
 // cannot open, a sound device that is not there, an engine that cannot start,
 // a program that cannot be started; the headless view and the null and capture
@@ -52,17 +52,11 @@ const AudioDevice sdlAudio = {
   .stream_stop = [] {},
 };
 
-bool EspeakStart() { return false; }
-int EspeakSampleRate() { return 0; }
-bool EspeakVoiceAvailable(const std::string&) { return false; }
-bool EspeakSynthesize(const EspeakVoice&, std::string_view, bool, bool (*)(const int16_t*, size_t, void*), void*) {
-  return false;
-}
-
 bool SpeechServiceOpen(int, int, int, const std::string&) { return false; }
 bool SpeechServiceSay(const std::string&) { return false; }
 bool SpeechServiceSpeaking() { return false; }
 bool SpeechServiceFailed() { return true; }
+std::string SpeechServiceUnspoken() { return ""; }
 void SpeechServiceStop() {}
 void SpeechServiceClose() {}
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where things live on Windows: the user directory is %APPDATA%\KORALE, the
-// KORALE root share\korale beside the program's folder, as on Linux.
+// state directory %LOCALAPPDATA%\KORALE, the KORALE root share\korale beside
+// the program's folder, as on Linux.
 #include "platform/paths.h"
 
 #include "platform/win32/windows_text.h"
@@ -27,9 +28,23 @@ std::string ExecutablePath() {
   return n > 0 && n < 32768 ? NarrowPath(std::wstring(buffer, n)) : std::string();
 }
 
+// "~" is the user's profile folder, before "/" or "\\" as well.
+std::string UserPath(const std::string& typed) {
+  if (typed.empty() || typed[0] != '~' || (typed.size() > 1 && typed[1] != '/' && typed[1] != '\\')) return typed;
+  std::string home = Environment(L"USERPROFILE");
+  return home.empty() ? typed : home + typed.substr(1);
+}
+
 std::string UserDirectory() {
   std::string appdata = Environment(L"APPDATA");
   return (appdata.empty() ? std::string(".") : appdata) + "\\KORALE";
+}
+
+// Local, not roaming: what the program remembers of the news belongs to
+// this computer.
+std::string StateDirectory() {
+  std::string local = Environment(L"LOCALAPPDATA");
+  return (local.empty() ? UserDirectory() : local + "\\KORALE");
 }
 
 std::string KoraleRoot() {

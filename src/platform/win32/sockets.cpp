@@ -21,6 +21,21 @@ bool WouldWait() {
   return error == WSAEWOULDBLOCK || error == WSAEINTR || error == WSAEINPROGRESS;
 }
 
+thread_local SocketFailure lastFailure = SocketFailure::None;
+
+SocketFailure ConnectFailureOf(int error) {
+  switch (error) {
+    case WSAECONNREFUSED:
+      return SocketFailure::Refused;
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH:
+    case WSAENETDOWN:
+      return SocketFailure::Unreachable;
+    default:
+      return SocketFailure::Other;
+  }
+}
+
 // Whether the socket is ready now, without waiting.
 bool ReadyNow(SOCKET s, bool writing) {
   fd_set ready, failed;
@@ -53,7 +68,14 @@ uint32_t LookUpIPv4(const std::string& host) {
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return 0;
+  int error = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (error != 0 || !found) {
+    // The name does not exist, against no name server reached.
+    bool unknown = error == 0 || error == WSAHOST_NOT_FOUND || error == WSANO_DATA;
+    lastFailure = unknown ? SocketFailure::NameNotFound : SocketFailure::LookupFailed;
+    return 0;
+  }
+  lastFailure = SocketFailure::None;
   uint32_t address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
   freeaddrinfo(found);
   return address;
@@ -82,18 +104,27 @@ ConnectStart StartConnect(int handle, uint32_t address, uint16_t port) {
   remote.sin_family = AF_INET;
   remote.sin_addr.s_addr = address;
   remote.sin_port = htons(port);
+  lastFailure = SocketFailure::None;
   if (connect(Socket(handle), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) {
     return ConnectStart::Connected;
   }
-  return WSAGetLastError() == WSAEWOULDBLOCK ? ConnectStart::Pending : ConnectStart::Failed;
+  int error = WSAGetLastError();
+  if (error == WSAEWOULDBLOCK) return ConnectStart::Pending;
+  lastFailure = ConnectFailureOf(error);
+  return ConnectStart::Failed;
 }
 
 bool ConnectSucceeded(int handle) {
   int error = 0;
   int length = sizeof error;
-  return getsockopt(Socket(handle), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 &&
-         error == 0;
+  if (getsockopt(Socket(handle), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0) {
+    error = WSAEINVAL;
+  }
+  lastFailure = error == 0 ? SocketFailure::None : ConnectFailureOf(error);
+  return error == 0;
 }
+
+SocketFailure LastSocketFailure() { return lastFailure; }
 
 int SendSome(int handle, const void* data, int length) {
   int n = send(Socket(handle), static_cast<const char*>(data), length, 0);
