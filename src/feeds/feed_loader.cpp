@@ -277,7 +277,9 @@ FeedNews ReadNews(const std::string& address, const std::string& body, bool keep
   return news;
 }
 
-FeedNews FetchOneNews(const std::string& address, WaitingTick& tick) {
+// A channel whose address is a page announcing its feed is counted from
+// that feed, kept under the feed's address as a load keeps it.
+FeedNews FetchOneNews(const std::string& address, WaitingTick& tick, bool discover) {
   std::optional<CopyInfo> kept = FindKeptCopy(address);
   HttpValidators validators;
   if (kept) validators = {kept->etag, kept->last_modified};
@@ -291,7 +293,12 @@ FeedNews FetchOneNews(const std::string& address, WaitingTick& tick) {
   }
   FeedNews news;
   if (response.failure == HttpFailure::Cancelled) news.problem = "PLCARCAN";
-  else if (response.status == 200) return ReadNews(address, response.body, true, response);
+  else if (response.status == 200) {
+    news = ReadNews(address, response.body, true, response);
+    if (news.read || !discover || escapePressed || !LooksLikePage(response.body)) return news;
+    std::vector<std::string> feeds = AnnouncedFeeds(response.body, address);
+    return feeds.empty() ? news : FetchOneNews(feeds.front(), tick, false);
+  }
   else if (const char* key = FailureKey(response)) news.problem = key;
   else news.problem = "PLNAOCRG";
   return news;
@@ -315,7 +322,7 @@ std::vector<FeedNews> FetchNews(const std::vector<std::string>& addresses,
   WaitingTick tick;
   for (size_t i = 0; i < addresses.size(); ++i) {
     if (escapePressed) found[i].problem = "PLCARCAN";
-    else found[i] = FetchOneNews(addresses[i], tick);
+    else found[i] = FetchOneNews(addresses[i], tick, true);
     if (done) done(i, found[i]);
   }
   korale::SetMessageObserver(nullptr);

@@ -51,7 +51,7 @@ class CategoryNews : public ::testing::Test {
     std::filesystem::create_directories(dir_ + "/config/korale");
     index_ = "[Serra]\nJornal=" + jornal_.Address("/feed.xml") + "\nQuebrado=" + broken_.Address("/feed.xml") +
              "\nEstreia=" + first_.Address("/feed.xml") + "\nLonge=http://127.0.0.1:" + std::to_string(closed_) +
-             "/feed.xml\n";
+             "/feed.xml\nSite=" + site_.Address("/") + "\n";
     WriteFileTo(dir_ + "/config/korale/parlume.ini", index_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -86,6 +86,12 @@ class CategoryNews : public ::testing::Test {
   }};
   net_testing::TestServer broken_{net_testing::Respond("HTTP/1.0 503 Service Unavailable\r\n\r\nfora")};
   net_testing::TestServer first_{net_testing::Respond(Ok(Feed({"A", "B"})))};
+  // A page that announces its feed: the feed is counted.
+  net_testing::TestServer site_{[](net_testing::Peer& peer) {
+    if (peer.request.rfind("GET /noticias.xml ", 0) == 0) peer.Send(Ok(Feed({"Chuva"})));
+    else peer.Send(Ok("<html><head><link rel=\"alternate\" type=\"application/rss+xml\" href=\"/noticias.xml\">"
+                      "</head><body>Site</body></html>"));
+  }};
   uint16_t closed_ = ClosedPort();
   std::string dir_, index_;
 };
@@ -104,7 +110,7 @@ TEST_F(CategoryNews, F5SaysEachChannelWithItsNewItemsAndAFailureStopsNoOther) {
   EXPECT_NE(std::find(fetching, trace.end(), "say Quebrado, Site parece estar fora do ar."), trace.end());
   std::vector<std::string> screen = Screen();
   for (const char* entry : {"Jornal, 2 novas", "Quebrado, Site parece estar fora do ar.", "Estreia, 2 notícias",
-                            "Longe, O site recusou a conexão."}) {
+                            "Longe, O site recusou a conexão.", "Site, 1 notícia"}) {
     EXPECT_TRUE(std::any_of(screen.begin(), screen.end(),
                             [&](const std::string& row) { return row.rfind(entry, 0) == 0; }))
         << "not in the menu: " << entry;
