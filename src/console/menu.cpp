@@ -247,7 +247,9 @@ int MenuRun(int start, std::initializer_list<uint8_t> ending_keys) {
     }
   }
   int result = 0;
-  if (current >= 1 && current <= count && key != 27 && lastMenuKey == 0) {
+  if (current >= 1 && current <= count && lastMenuKey != 0) {
+    result = Entry(current).Position;
+  } else if (current >= 1 && current <= count && key != 27) {
     result = Entry(current).Position;
     lastMenuChoice = Entry(current).Text;
   }

@@ -30,7 +30,8 @@ void MenuSort();
 // adding, or 0. Restores the screen under the box and discards the entries.
 // The run starts on the entry added as number `start`, when there is one,
 // else on the first entry shown. An extended key among `ending_keys` ends
-// the run at once with 0 and sets lastMenuKey.
+// the run at once and sets lastMenuKey; the answer is then the entry current
+// at that moment (0 when none), for the caller to start the next run on it.
 int MenuRun(int start = 0, std::initializer_list<uint8_t> ending_keys = {});
 
 }  // namespace korale

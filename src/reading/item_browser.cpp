@@ -160,6 +160,8 @@ bool ChooseChannel(const std::string& category, std::string& channel_name, std::
   // The category is read once, names and addresses together.
   std::vector<TChannel> channels = ReadCategory(category);
   int position = 0;
+  // After help or F5 the menu opens again on the entry it was on.
+  int start = 0;
   for (;;) {
     korale::ConsoleClear();
     korale::ConsoleBackColor(1);
@@ -169,16 +171,16 @@ bool ChooseChannel(const std::string& category, std::string& channel_name, std::
     korale::ConsoleBackColor(0);
     korale::MenuCreate(1, korale::ConsoleRow(), 79, 26 - korale::ConsoleRow(), 4);
     const std::string& last = lastChannels[category];
-    int start = 0;
     for (size_t i = 0; i < channels.size(); ++i) {
       auto news = channelNews.find(channels[i].name);
       korale::MenuAdd("", channels[i].name + (news != channelNews.end() ? news->second : ""));
-      if (channels[i].name == last) start = static_cast<int>(i) + 1;
+      if (start == 0 && channels[i].name == last) start = static_cast<int>(i) + 1;
     }
     position = korale::MenuRun(start, {kF1, kF5});
+    if (korale::lastMenuKey == 0) break;
+    start = position;
     if (korale::lastMenuKey == kF1) ChannelMenuHelp();
-    else if (korale::lastMenuKey == kF5) FetchCategoryNews(channels);
-    else break;
+    else FetchCategoryNews(channels);
   }
   if (position < 1 || position > static_cast<int>(channels.size())) {
     channel_name.clear();

@@ -101,13 +101,15 @@ TEST_F(CategoryNews, F5SaysEachChannelWithItsNewItemsAndAFailureStopsNoOther) {
   // still unheard: two new.
   EXPECT_EQ(Run("N<ENTER><ENTER>"), 0);
   ServeJornal(Feed({"Zero", "Um", "Dois"}));
-  EXPECT_EQ(Run("N<ENTER><F1><F5><DOWN>"), 0);
+  // F5 on the second entry: the menu opens again on it.
+  EXPECT_EQ(Run("N<ENTER><F1><DOWN><F5><UP>"), 0);
   std::vector<std::string> trace = Trace();
   EXPECT_TRUE(Contains(trace, "play PLCANF05")) << "F1 names the key";
   auto fetching = std::find(trace.begin(), trace.end(), "play PLBUSCA");
   ASSERT_NE(fetching, trace.end());
-  EXPECT_NE(std::find(fetching, trace.end(), "say Jornal, 2 novas"), trace.end());
-  EXPECT_NE(std::find(fetching, trace.end(), "say Quebrado, Site parece estar fora do ar."), trace.end());
+  auto broken = std::find(fetching, trace.end(), "say Quebrado, Site parece estar fora do ar.");
+  ASSERT_NE(broken, trace.end());
+  EXPECT_NE(std::find(broken, trace.end(), "say Jornal, 2 novas"), trace.end());
   std::vector<std::string> screen = Screen();
   for (const char* entry : {"Jornal, 2 novas", "Quebrado, Site parece estar fora do ar.", "Estreia, 2 notícias",
                             "Longe, O site recusou a conexão.", "Site, 1 notícia"}) {
