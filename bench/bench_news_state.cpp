@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of the news memory on a load, same server, same feed, same run:
 //   - state:0  fetch and parse, nothing remembered (the load before the memory);
-//   - state:1  the same with the memory's work on a feed that changed: the
-//              kept copy's validators looked up, the new body kept, the new
-//              items counted;
+//   - state:1  the same with the memory's work on a server that sends the
+//              same body again (no validators honoured): the kept copy's
+//              validators looked up, the body compared with the copy (or, in
+//              the code before that compare, written again), the new items
+//              counted;
+//   - state:2  as state:1 on a feed that changed since the last load: the
+//              new body kept;
 //   - 304      the server answers "unchanged": the copy read from the memory
 //              and parsed, its time renewed, the new items counted.
 // The feed is 300 items, about 330 KB, from a loopback server; the memory is
@@ -26,8 +30,8 @@
 
 namespace {
 
-std::string Feed() {
-  std::string feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>Serra</title>";
+std::string Feed(const std::string& title = "Serra") {
+  std::string feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>" + title + "</title>";
   for (int i = 0; i < 300; ++i) {
     std::string n = std::to_string(i);
     feed += "<item><title>Not\xC3\xAD" "cia n\xC3\xBAmero " + n + " sobre a chuva na serra</title><link>https://serra.example/" +
@@ -37,10 +41,11 @@ std::string Feed() {
   return feed + "</channel></rss>";
 }
 
-// Answers 304 to a request that carries the feed's ETag when `honour` is set.
+// Answers 304 to a request that carries the feed's ETag when `honour` is set;
+// with `alternate`, each answer's body differs from the one before.
 class Server {
  public:
-  Server() : body_(Feed()) {
+  Server() : body_(Feed()), other_(Feed("Serrb")) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int yes = 1;
     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -62,6 +67,7 @@ class Server {
   }
   std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/feed.xml"; }
   std::atomic<bool> honour{false};
+  std::atomic<bool> alternate{false};
 
  private:
   void Serve() {
@@ -79,6 +85,7 @@ class Server {
                                  ? "HTTP/1.1 304 Not Modified\r\nETag: \"v1\"\r\n\r\n"
                                  : "HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nContent-Length: " + std::to_string(body_.size()) +
                                        "\r\n\r\n" + body_;
+      if (alternate) std::swap(body_, other_);
       for (size_t sent = 0; sent < response.size();) {
         ssize_t n = send(fd, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) break;
@@ -87,7 +94,7 @@ class Server {
       close(fd);
     }
   }
-  std::string body_;
+  std::string body_, other_;
   int listener_ = -1;
   uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
@@ -100,6 +107,7 @@ void BM_Load(benchmark::State& state) {
   const bool memory = state.range(0) != 0;
   const std::string address = server->Address();
   server->honour = false;
+  server->alternate = state.range(0) == 2;
   for (auto _ : state) {
     parlume::HttpValidators validators;
     if (memory) {
@@ -119,6 +127,7 @@ void BM_Load(benchmark::State& state) {
 void BM_Load304(benchmark::State& state) {
   const std::string address = server->Address();
   server->honour = true;
+  server->alternate = false;
   for (auto _ : state) {
     parlume::HttpValidators validators;
     if (auto kept = parlume::FindKeptCopy(address)) validators = {kept->etag, kept->last_modified};
@@ -133,7 +142,7 @@ void BM_Load304(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Load)->ArgName("state")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->ArgName("state")->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load304)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -76,6 +76,11 @@ constexpr Entry kCatalogue[] = {
   {"PLOPN07", "T  - põe o título desta página na área de transferência"},
   {"PLOPN20", "F9 - seleciona as opções com as setas"},
   {"PLAPTTEC", "Aperte uma tecla para continuar..."},
+  {"PLCANENT", "ENTER - carrega o canal"},
+  {"PLCANF05", "F5 - busca as notícias de todos os canais"},
+  {"PLBUSCA", "Buscando as notícias de todos os canais. ESC cancela."},
+  {"PLNOTICS", "notícias"},
+  {"PLNOTIC", "notícia"},
   // Information screens
   {"PLUSESET", "Use as setas, ao final tecle ESC"},
   // Article reader

@@ -17,6 +17,7 @@
 namespace korale {
 
 std::string lastMenuChoice;
+uint8_t lastMenuKey = 0;
 
 namespace {
 
@@ -188,8 +189,9 @@ void MenuSort() {
   }
 }
 
-int MenuRun(int start) {
+int MenuRun(int start, std::initializer_list<uint8_t> ending_keys) {
   lastMenuChoice.clear();
+  lastMenuKey = 0;
   const int count = Count();
   int current = 1;
   for (int number = 1; number <= count; ++number) {
@@ -239,9 +241,15 @@ int MenuRun(int start) {
     StopSpeech();
     extended = key == 0 ? ConsoleGetKey() : 0;
     have_key = true;
+    if (key == 0 && std::find(ending_keys.begin(), ending_keys.end(), extended) != ending_keys.end()) {
+      lastMenuKey = extended;
+      break;
+    }
   }
   int result = 0;
-  if (current >= 1 && current <= count && key != 27) {
+  if (current >= 1 && current <= count && lastMenuKey != 0) {
+    result = Entry(current).Position;
+  } else if (current >= 1 && current <= count && key != 27) {
     result = Entry(current).Position;
     lastMenuChoice = Entry(current).Text;
   }

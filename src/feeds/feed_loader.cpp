@@ -18,8 +18,13 @@
 // The last good body of each channel is kept (state/news_state): the next
 // fetch asks the server whether it changed, an unchanged feed (304) is read
 // from the copy, and when a fetch fails the copy is offered with its age.
+//
+// A category's feeds can be fetched together, for the count of new items of
+// each: one after another, each read and kept exactly as a load would, under
+// one waiting tick, with ESC ending the fetch under way and the rest.
 #include "feeds/feed_loader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <map>
@@ -79,9 +84,7 @@ struct WaitingTick {
   }
 };
 
-HttpResult Fetch(const std::string& address, const HttpValidators& validators) {
-  escapePressed = false;
-  WaitingTick tick;
+HttpResult Fetch(const std::string& address, const HttpValidators& validators, WaitingTick& tick) {
   HttpWatch watch;
   watch.pulse_ms = kPulseMs;
   watch.keep_going = [&tick] {
@@ -89,8 +92,14 @@ HttpResult Fetch(const std::string& address, const HttpValidators& validators) {
     tick.Pulse();
     return true;
   };
+  return HttpGet(address, watch, validators);
+}
+
+HttpResult FetchAlone(const std::string& address, const HttpValidators& validators) {
+  escapePressed = false;
+  WaitingTick tick;
   korale::SetMessageObserver(NoteEscape);
-  HttpResult response = HttpGet(address, watch, validators);
+  HttpResult response = Fetch(address, validators, tick);
   korale::SetMessageObserver(nullptr);
   tick.End();
   return response;
@@ -136,6 +145,15 @@ bool LooksLikePage(std::string_view body) {
 }
 
 bool Load(const std::string& address, TRss& channel, bool discover, std::string* announced);
+
+// The message that says why a request failed, beyond its status; none for
+// a status below 400 that came with no failure.
+const char* FailureKey(const HttpResult& response) {
+  for (const FailureMessage& failure : kFailureMessages) {
+    if (failure.failure == response.failure) return failure.key;
+  }
+  return response.status >= 400 ? "PLSITEFO" : nullptr;
+}
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -206,7 +224,7 @@ bool Load(const std::string& address, TRss& channel, bool discover, std::string*
   if (TakeNewsStateProblem()) SpeakMessage("PLMEMINV", 1);
   HttpValidators validators;
   if (kept) validators = {kept->etag, kept->last_modified};
-  HttpResult response = Fetch(address, validators);
+  HttpResult response = FetchAlone(address, validators);
   if (response.status == 304 && kept) {
     if (std::optional<std::string> body = ReadKeptBody(address)) {
       TouchCopy(address, Now());
@@ -214,7 +232,7 @@ bool Load(const std::string& address, TRss& channel, bool discover, std::string*
       return ReadFeedBody(address, *body, channel, discover, announced, is_feed);
     }
     // The copy went meanwhile: the whole feed, then.
-    response = Fetch(address, {});
+    response = FetchAlone(address, {});
   }
   if (response.failure == HttpFailure::Cancelled) {
     DropTypedKeys();
@@ -230,16 +248,60 @@ bool Load(const std::string& address, TRss& channel, bool discover, std::string*
   SpeakMessage("PLNAOCRG", 1);
   SpeakMessage("PLSTATUS", 1);
   korale::WriteLineAndSpeak(std::to_string(response.status));
-  bool told = false;
-  for (const FailureMessage& failure : kFailureMessages) {
-    if (failure.failure == response.failure) {
-      SpeakMessage(failure.key, 1);
-      told = true;
-      break;
-    }
-  }
-  if (!told && response.status >= 400) SpeakMessage("PLSITEFO", 1);
+  if (const char* key = FailureKey(response)) SpeakMessage(key, 1);
   return OfferKeptCopy(address, channel);
+}
+
+void DropFaultLine(std::string_view) {}
+
+// The same reading as a load's, without the question: a feed with faults
+// is counted but its copy is not kept, as the user has not accepted it.
+FeedNews ReadNews(const std::string& address, const std::string& body, bool keep, const HttpResult& response) {
+  FeedNews news;
+  TRss channel;
+  SetFaultLineSink(DropFaultLine);
+  FeedParseResult parsed = ParseFeedBody(body, channel, address);
+  SetFaultLineSink(nullptr);
+  if (parsed.kind == FeedKind::None) {
+    news.problem = "PLRSSINV";
+    return news;
+  }
+  news.read = true;
+  news.items = static_cast<int>(channel.Items.size());
+  news.visited = FeedHeardBefore(address);
+  if (news.visited) {
+    std::vector<bool> fresh = NewItems(address, channel);
+    news.fresh = static_cast<int>(std::count(fresh.begin(), fresh.end(), true));
+  }
+  if (keep && parsed.clean) KeepCopy(address, body, {Now(), response.etag, response.last_modified});
+  return news;
+}
+
+// A channel whose address is a page announcing its feed is counted from
+// that feed, kept under the feed's address as a load keeps it.
+FeedNews FetchOneNews(const std::string& address, WaitingTick& tick, bool discover) {
+  std::optional<CopyInfo> kept = FindKeptCopy(address);
+  HttpValidators validators;
+  if (kept) validators = {kept->etag, kept->last_modified};
+  HttpResult response = Fetch(address, validators, tick);
+  if (response.status == 304 && kept) {
+    if (std::optional<std::string> body = ReadKeptBody(address)) {
+      TouchCopy(address, Now());
+      return ReadNews(address, *body, false, response);
+    }
+    if (!escapePressed) response = Fetch(address, {}, tick);
+  }
+  FeedNews news;
+  if (response.failure == HttpFailure::Cancelled) news.problem = "PLCARCAN";
+  else if (response.status == 200) {
+    news = ReadNews(address, response.body, true, response);
+    if (news.read || !discover || escapePressed || !LooksLikePage(response.body)) return news;
+    std::vector<std::string> feeds = AnnouncedFeeds(response.body, address);
+    return feeds.empty() ? news : FetchOneNews(feeds.front(), tick, false);
+  }
+  else if (const char* key = FailureKey(response)) news.problem = key;
+  else news.problem = "PLNAOCRG";
+  return news;
 }
 
 }  // namespace
@@ -247,6 +309,26 @@ bool Load(const std::string& address, TRss& channel, bool discover, std::string*
 bool LoadFeed(const std::string& address, TRss& channel, std::string* announced) {
   if (announced) announced->clear();
   return Load(address, channel, true, announced);
+}
+
+std::vector<FeedNews> FetchNews(const std::vector<std::string>& addresses,
+                                const std::function<void(size_t, const FeedNews&)>& done) {
+  if (TakeNewsStateProblem()) SpeakMessage("PLMEMINV", 1);
+  std::vector<FeedNews> found(addresses.size());
+  escapePressed = false;
+  // ESC while the announcement is spoken counts too.
+  korale::SetMessageObserver(NoteEscape);
+  SpeakMessage("PLBUSCA", 1);
+  WaitingTick tick;
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    if (escapePressed) found[i].problem = "PLCARCAN";
+    else found[i] = FetchOneNews(addresses[i], tick, true);
+    if (done) done(i, found[i]);
+  }
+  korale::SetMessageObserver(nullptr);
+  tick.End();
+  if (escapePressed) DropTypedKeys();
+  return found;
 }
 
 }  // namespace parlume

@@ -2,7 +2,9 @@
 // Loading one channel: fetch, recognise, parse, and say what went wrong.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "feeds/feed_model.h"
 
@@ -13,5 +15,22 @@ namespace parlume {
 // announces a feed, that feed is loaded instead, and its address goes to
 // `announced` (otherwise left empty).
 bool LoadFeed(const std::string& address, TRss& channel, std::string* announced = nullptr);
+
+// What fetching a category's feeds found for one of them.
+struct FeedNews {
+  bool read = false;     // fetched (or confirmed unchanged) and read as a feed
+  bool visited = false;  // a title of it was heard before, so `fresh` counts its new items
+  int items = 0;
+  int fresh = 0;
+  std::string problem;   // when not read: the catalogue key that says why
+};
+
+// Says that the feeds are being fetched, then fetches them one after another
+// under the waiting tick, each read and kept as a load reads and keeps it;
+// nothing is asked and no fault line is written. ESC cancels the fetch under
+// way and the rest (their problem is PLCARCAN). `done` hears each result as
+// it comes.
+std::vector<FeedNews> FetchNews(const std::vector<std::string>& addresses,
+                                const std::function<void(size_t, const FeedNews&)>& done = {});
 
 }  // namespace parlume

@@ -8,8 +8,12 @@
 #include "net/sockets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "console/console.h"
 #include "console/key_queue.h"
@@ -35,8 +39,8 @@ NetStop stopped = NetStop::None;
 NetClock::time_point nextLook;
 ConnectFailure connectFailure = ConnectFailure::None;
 
-ConnectFailure FailureOfSystem() {
-  switch (korale::LastSocketFailure()) {
+ConnectFailure FailureOf(korale::SocketFailure failure) {
+  switch (failure) {
     case korale::SocketFailure::NameNotFound:
       return ConnectFailure::NameNotFound;
     case korale::SocketFailure::LookupFailed:
@@ -48,6 +52,29 @@ ConnectFailure FailureOfSystem() {
       return ConnectFailure::Other;
   }
 }
+
+ConnectFailure FailureOfSystem() { return FailureOf(korale::LastSocketFailure()); }
+
+uint32_t SystemLookup(const std::string& host, ConnectFailure& failure) {
+  uint32_t address = korale::LookUpIPv4(host);
+  // The system keeps the reason per thread: it is taken on the lookup's own.
+  failure = address != 0 ? ConnectFailure::None : FailureOfSystem();
+  return address;
+}
+
+std::atomic<NameLookup> nameLookup{nullptr};
+
+// What a lookup's thread and the waiting request share; whichever lets go
+// last frees it, so a request that stops waiting leaves nothing dangling.
+struct Lookup {
+  std::mutex mutex;
+  bool done = false;
+  uint32_t address = 0;
+  ConnectFailure failure = ConnectFailure::Other;
+};
+
+// How often the wait for a lookup looks whether it has ended.
+constexpr auto kLookupSlice = std::chrono::milliseconds(5);
 
 }  // namespace
 
@@ -114,8 +141,33 @@ uint32_t ResolveHost(const std::string& host) {
     uint32_t address = 0;
     return korale::ParseIPv4(host, address) ? address : 0;
   }
-  return korale::LookUpIPv4(host);
+  auto lookup = std::make_shared<Lookup>();
+  NameLookup look = nameLookup.load();
+  if (!look) look = SystemLookup;
+  std::thread([lookup, look, host] {
+    ConnectFailure failure = ConnectFailure::Other;
+    uint32_t address = look(host, failure);
+    std::lock_guard<std::mutex> lock(lookup->mutex);
+    lookup->address = address;
+    lookup->failure = failure;
+    lookup->done = true;
+  }).detach();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(lookup->mutex);
+      if (lookup->done) {
+        connectFailure = lookup->failure;
+        return lookup->address;
+      }
+    }
+    if (AwaitSocket(-1, false, NetClock::now() + kLookupSlice) == WaitEnd::Stopped) {
+      connectFailure = stopped == NetStop::TimedOut ? ConnectFailure::TimedOut : ConnectFailure::Other;
+      return 0;
+    }
+  }
 }
+
+void SetNameLookup(NameLookup lookup) { nameLookup = lookup; }
 
 namespace {
 
@@ -145,11 +197,10 @@ int OpenConnection(const std::string& host, uint16_t port) {
   connectFailure = ConnectFailure::Other;
   int handle = korale::OpenSocket();
   if (handle < 0) return -1;
+  // A name the lookup never saw (too long, not a dotted address) is unknown.
+  connectFailure = ConnectFailure::NameNotFound;
   uint32_t address = ResolveHost(host);
   if (address == 0) {
-    // A name the lookup never saw (too long, not a dotted address) is unknown.
-    bool looked_up = !host.empty() && host.size() <= kHostNameRoom && !(host[0] >= '0' && host[0] <= '9');
-    connectFailure = looked_up ? FailureOfSystem() : ConnectFailure::NameNotFound;
     korale::CloseSocket(handle);
     return -1;
   }

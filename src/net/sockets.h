@@ -24,14 +24,7 @@ extern int NetworkWait;
 bool StartNetwork();
 void StopNetwork();
 
-// The IPv4 address in network byte order; 0 when the name cannot be resolved.
-// A name beginning with a digit is only ever read as a dotted address.
-uint32_t ResolveHost(const std::string& host);
-// A connected socket, or -1. The socket does not block: every wait on it goes
-// through AwaitSocket.
-int OpenConnection(const std::string& host, uint16_t port);
-
-// Why the last OpenConnection failed; None after one that succeeded.
+// Why a connection could not be made.
 enum class ConnectFailure {
   None,
   NameNotFound,  // the name does not exist
@@ -40,6 +33,25 @@ enum class ConnectFailure {
   TimedOut,      // the host did not answer in time
   Other,
 };
+
+// The IPv4 address in network byte order; 0 when the name cannot be resolved.
+// A name beginning with a digit is only ever read as a dotted address. A name
+// is looked up on a thread of its own while this one waits inside the
+// request's watch: ESC and the deadline end the wait (NetStopped() says so),
+// and the lookup, left behind, ends on its own.
+uint32_t ResolveHost(const std::string& host);
+
+// Test-only: the system's name lookup, replaced (nullptr: the system's again),
+// so a test can make a lookup that never answers. It runs on the lookup's
+// thread and answers the address, or 0 and why.
+using NameLookup = uint32_t (*)(const std::string& host, ConnectFailure& failure);
+void SetNameLookup(NameLookup lookup);
+
+// A connected socket, or -1. The socket does not block: every wait on it goes
+// through AwaitSocket.
+int OpenConnection(const std::string& host, uint16_t port);
+
+// Why the last OpenConnection failed; None after one that succeeded.
 ConnectFailure LastConnectFailure();
 // Closes the socket, then ends the TLS session it carried, if any.
 void CloseConnection(int handle);

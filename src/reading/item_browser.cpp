@@ -8,6 +8,10 @@
 // and each new item's title is spoken after "nova"; an item counts as heard,
 // and is no longer new next time, once its title has been spoken. A feed
 // visited for the first time has no last visit: nothing in it is called new.
+//
+// F5 in the channel menu fetches every channel of the category and the menu
+// then says each one with its count of new items (or why it could not be
+// read), so the user goes straight to the channels with news.
 #include "reading/item_browser.h"
 
 #include <algorithm>
@@ -44,7 +48,7 @@ void OfferAnnouncedFeed(const std::string& category, const std::string& channel,
 }
 
 constexpr uint8_t kEscape = 27;
-constexpr uint8_t kF1 = 59, kF9 = 67;
+constexpr uint8_t kF1 = 59, kF5 = 63, kF9 = 67;
 
 uint8_t UpperAscii(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
@@ -99,9 +103,45 @@ void WriteNewCount(const std::vector<bool>& fresh, bool speak) {
 // it: reading a category's feeds one after another costs no walk down the list.
 std::map<std::string, std::string> lastChannels;
 
+// What the last F5 of this category visit found, by channel name, said
+// after the name in the menu: ", 3 novas". Opening a channel drops its own,
+// which its reading makes old.
+std::map<std::string, std::string> channelNews;
+
+std::string Counted(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + MessageText(count == 1 ? one : many);
+}
+
+// New items are counted as the item browser counts them; a feed never
+// visited has no new items, so its size is said instead.
+std::string NewsSuffix(const FeedNews& news) {
+  if (!news.read) return ", " + MessageText(news.problem);
+  if (news.visited) return ", " + Counted(news.fresh, "PLNOVA", "PLNOVAS");
+  return ", " + Counted(news.items, "PLNOTIC", "PLNOTICS");
+}
+
+void FetchCategoryNews(const std::vector<TChannel>& channels) {
+  ClearRowsFrom(3);
+  std::vector<std::string> addresses;
+  for (const TChannel& channel : channels) addresses.push_back(channel.address);
+  channelNews.clear();
+  FetchNews(addresses, [&](size_t i, const FeedNews& news) {
+    channelNews[channels[i].name] = NewsSuffix(news);
+    korale::WriteLine(channels[i].name + channelNews[channels[i].name]);
+  });
+}
+
+void ChannelMenuHelp() {
+  ClearRowsFrom(3);
+  for (const char* key : {"PLOPCAO", "PLCANENT", "PLCANF05", "PLAJCN99"}) SpeakMessage(key, 1);
+  korale::FlushKeys();
+  korale::PlayBeep();
+}
+
 }  // namespace
 
 void BrowseCategory(const std::string& category) {
+  channelNews.clear();
   TRss channel;
   std::string name, address;
   while (ChooseChannel(category, name, address)) {
@@ -112,26 +152,36 @@ void BrowseCategory(const std::string& category) {
       if (!announced.empty()) OfferAnnouncedFeed(category, name, announced);
     }
   }
+  channelNews.clear();
   SpeakMessage("PLCATTRM", 1);
 }
 
 bool ChooseChannel(const std::string& category, std::string& channel_name, std::string& address) {
-  korale::ConsoleClear();
-  korale::ConsoleBackColor(1);
-  korale::WriteLine("Parlume - " + category);
-  korale::WriteLine();
-  SpeakMessage("PLESCCAN", 1);
-  korale::ConsoleBackColor(0);
   // The category is read once, names and addresses together.
   std::vector<TChannel> channels = ReadCategory(category);
-  korale::MenuCreate(1, korale::ConsoleRow(), 79, 26 - korale::ConsoleRow(), 4);
-  const std::string& last = lastChannels[category];
+  int position = 0;
+  // After help or F5 the menu opens again on the entry it was on.
   int start = 0;
-  for (size_t i = 0; i < channels.size(); ++i) {
-    korale::MenuAdd("", channels[i].name);
-    if (channels[i].name == last) start = static_cast<int>(i) + 1;
+  for (;;) {
+    korale::ConsoleClear();
+    korale::ConsoleBackColor(1);
+    korale::WriteLine("Parlume - " + category);
+    korale::WriteLine();
+    SpeakMessage("PLESCCAN", 1);
+    korale::ConsoleBackColor(0);
+    korale::MenuCreate(1, korale::ConsoleRow(), 79, 26 - korale::ConsoleRow(), 4);
+    const std::string& last = lastChannels[category];
+    for (size_t i = 0; i < channels.size(); ++i) {
+      auto news = channelNews.find(channels[i].name);
+      korale::MenuAdd("", channels[i].name + (news != channelNews.end() ? news->second : ""));
+      if (start == 0 && channels[i].name == last) start = static_cast<int>(i) + 1;
+    }
+    position = korale::MenuRun(start, {kF1, kF5});
+    if (korale::lastMenuKey == 0) break;
+    start = position;
+    if (korale::lastMenuKey == kF1) ChannelMenuHelp();
+    else FetchCategoryNews(channels);
   }
-  int position = korale::MenuRun(start);
   if (position < 1 || position > static_cast<int>(channels.size())) {
     channel_name.clear();
     address.clear();
@@ -142,9 +192,10 @@ bool ChooseChannel(const std::string& category, std::string& channel_name, std::
   korale::ConsoleTextColor(14);
   korale::WriteLine(channels[position - 1].address);
   korale::ConsoleTextColor(15);
-  channel_name = korale::lastMenuChoice;
+  channel_name = channels[position - 1].name;
   address = channels[position - 1].address;
   lastChannels[category] = channel_name;
+  channelNews.erase(channel_name);
   return true;
 }
 

@@ -6,6 +6,11 @@
 //
 //   heard(feed BLOB, item BLOB, at INTEGER)   an item whose title was spoken
 //   copy(feed BLOB, fetched INTEGER, etag BLOB, last_modified BLOB, body BLOB)
+//   renewed(feed BLOB, fetched INTEGER, etag BLOB, last_modified BLOB)
+//
+// A copy confirmed unchanged (a 304, or the same bytes again) has its newer
+// time and validators in `renewed`, which stand over those in `copy`: SQLite
+// writes a row whole, and renewing them in `copy` would write the body again.
 //
 // Texts are stored as the bytes the program holds (Windows-1252), so they go
 // in as blobs. Bounds: at most kMaxHeardPerFeed identities per feed and
@@ -20,6 +25,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -41,7 +47,9 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS heard(feed BLOB NOT NULL, item BLOB NOT NULL, at INTEGER NOT NULL,"
     " PRIMARY KEY(feed, item)) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS copy(feed BLOB PRIMARY KEY, fetched INTEGER NOT NULL,"
-    " etag BLOB NOT NULL, last_modified BLOB NOT NULL, body BLOB NOT NULL);";
+    " etag BLOB NOT NULL, last_modified BLOB NOT NULL, body BLOB NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS renewed(feed BLOB PRIMARY KEY, fetched INTEGER NOT NULL,"
+    " etag BLOB NOT NULL, last_modified BLOB NOT NULL) WITHOUT ROWID;";
 
 sqlite3* db = nullptr;
 std::string openedIn;    // the state directory of `db`, or of the failed attempt
@@ -167,7 +175,9 @@ void MarkHeard(const std::string& feed, const TItem& item) {
 
 std::optional<CopyInfo> FindKeptCopy(const std::string& feed) {
   if (!Memory()) return std::nullopt;
-  Statement ask("SELECT fetched, etag, last_modified FROM copy WHERE feed=?1");
+  Statement ask(
+      "SELECT coalesce(r.fetched, c.fetched), coalesce(r.etag, c.etag), coalesce(r.last_modified, c.last_modified)"
+      " FROM copy c LEFT JOIN renewed r ON r.feed = c.feed WHERE c.feed=?1");
   if (!ask) return std::nullopt;
   ask.Bind(1, feed);
   if (ask.Step() != SQLITE_ROW) return std::nullopt;
@@ -183,22 +193,61 @@ std::optional<std::string> ReadKeptBody(const std::string& feed) {
   return ask.Bytes(0);
 }
 
+namespace {
+
+// Whether the kept copy of the feed is these very bytes: the length is
+// compared first, and only a copy of the same length is read.
+bool KeptCopyIs(const std::string& feed, std::string_view body) {
+  Statement ask("SELECT body FROM copy WHERE feed=?1 AND length(body)=?2");
+  if (!ask) return false;
+  ask.Bind(1, feed);
+  ask.Bind(2, static_cast<int64_t>(body.size()));
+  if (ask.Step() != SQLITE_ROW) return false;
+  const void* kept = sqlite3_column_blob(ask.stmt, 0);
+  return static_cast<size_t>(sqlite3_column_bytes(ask.stmt, 0)) == body.size() &&
+         (body.empty() || (kept && std::memcmp(kept, body.data(), body.size()) == 0));
+}
+
+void Renew(const std::string& feed, const CopyInfo& info) {
+  Statement renew("INSERT OR REPLACE INTO renewed VALUES(?1, ?2, ?3, ?4)");
+  if (!renew) return;
+  renew.Bind(1, feed);
+  renew.Bind(2, info.fetched);
+  renew.Bind(3, info.etag);
+  renew.Bind(4, info.last_modified);
+  renew.Step();
+}
+
+}  // namespace
+
 void KeepCopy(const std::string& feed, std::string_view body, const CopyInfo& info) {
   if (static_cast<int64_t>(body.size()) > kMaxKeptBytes || !Memory()) return;
+  // The same bytes again (a server that ignores the validators): only the
+  // time and the validators are renewed.
+  if (KeptCopyIs(feed, body)) {
+    Renew(feed, info);
+    return;
+  }
   if (!Run("BEGIN IMMEDIATE")) return;
   bool done = false;
   {
     Statement put("INSERT OR REPLACE INTO copy VALUES(?1, ?2, ?3, ?4, ?5)");
     // Newest first; every copy past the count or the bytes goes, never the new one.
-    Statement old("SELECT feed, length(body) FROM copy ORDER BY fetched DESC, feed = ?1 DESC");
+    Statement old(
+        "SELECT c.feed, length(c.body) FROM copy c LEFT JOIN renewed r ON r.feed = c.feed"
+        " ORDER BY coalesce(r.fetched, c.fetched) DESC, c.feed = ?1 DESC");
     Statement drop("DELETE FROM copy WHERE feed=?1");
-    if (put && old && drop) {
+    Statement forget("DELETE FROM renewed WHERE feed=?1");
+    if (put && old && drop && forget) {
+      forget.Bind(1, feed);
+      done = forget.Step() == SQLITE_DONE;
+      sqlite3_reset(forget.stmt);
       put.Bind(1, feed);
       put.Bind(2, info.fetched);
       put.Bind(3, info.etag);
       put.Bind(4, info.last_modified);
       put.Bind(5, body);
-      done = put.Step() == SQLITE_DONE;
+      done = done && put.Step() == SQLITE_DONE;
       old.Bind(1, feed);
       std::vector<std::string> victims;
       int count = 0;
@@ -211,8 +260,10 @@ void KeepCopy(const std::string& feed, std::string_view body, const CopyInfo& in
       }
       for (const std::string& victim : victims) {
         drop.Bind(1, victim);
-        done = done && drop.Step() == SQLITE_DONE;
+        forget.Bind(1, victim);
+        done = done && drop.Step() == SQLITE_DONE && forget.Step() == SQLITE_DONE;
         sqlite3_reset(drop.stmt);
+        sqlite3_reset(forget.stmt);
       }
     }
   }
@@ -220,12 +271,10 @@ void KeepCopy(const std::string& feed, std::string_view body, const CopyInfo& in
 }
 
 void TouchCopy(const std::string& feed, int64_t now) {
-  if (!Memory()) return;
-  Statement touch("UPDATE copy SET fetched=?2 WHERE feed=?1");
-  if (!touch) return;
-  touch.Bind(1, feed);
-  touch.Bind(2, now);
-  touch.Step();
+  std::optional<CopyInfo> info = FindKeptCopy(feed);
+  if (!info) return;
+  info->fetched = now;
+  Renew(feed, *info);
 }
 
 bool TakeNewsStateProblem() {

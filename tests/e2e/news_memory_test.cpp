@@ -2,13 +2,15 @@
 // What the program remembers between runs, end to end: the real program
 // against a loopback server whose feed changes between runs. The second load
 // asks with the kept copy's validators and reads the copy on a 304; new items
-// are counted and said before their titles; a failed fetch offers the copy.
+// are counted and said before their titles; a failed fetch offers the copy; a
+// gzip body is heard and kept as its text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
 
+#include "body_helpers.h"
 #include "platform/text_conversion.h"
 #include "server_helpers.h"
 #include "test_support.h"
@@ -130,6 +132,19 @@ TEST_F(NewsMemory, AFailedFetchOffersTheKeptCopyWithItsAge) {
   EXPECT_EQ(Run("n"), 0);
   trace = Trace();
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "play PLFOLSIT"), 0);
+}
+
+TEST_F(NewsMemory, AGzipFeedIsHeardAndItsCopyKeptAsText) {
+  Serve("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nETag: \"v1\"\r\n",
+        net_testing::Compress(Feed({"Um", "Dois"}), net_testing::kGzip));
+  EXPECT_EQ(Run("<DOWN>"), 0);
+  EXPECT_NE(LastRequest().find("Accept-Encoding: gzip"), std::string::npos);
+  EXPECT_TRUE(Heard({"play PLFOLSIT", "say Um", "say Dois"}));
+
+  // A 304 is read from the kept copy, which must be the feed, not its gzip.
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_NE(LastRequest().find("If-None-Match: \"v1\""), std::string::npos);
+  EXPECT_TRUE(Heard({"play PLFOLSIT", "say Um"}));
 }
 
 }  // namespace

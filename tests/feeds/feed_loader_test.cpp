@@ -10,9 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "console/key_queue.h"
 #include "net/http_client.h"
+#include "net/sockets.h"
 #include "test_support.h"
 
 namespace {
@@ -73,6 +77,39 @@ TEST_F(FeedLoaderTest, EscapeDuringTheLoadCancelsIt) {
   EXPECT_TRUE(HeardEither("play PLCARCAN", "say Carregamento cancelado."));
   EXPECT_EQ(Count("play PLNAOCRG") + Count("say Não consegui carregar o RSS."), 0);
   EXPECT_EQ(korale::KeyQueueCount(), 0);
+}
+
+// A name server that never answers: the lookup holds until the test lets it go.
+std::atomic<bool> lookupReleased{false};
+
+uint32_t LookupThatHangs(const std::string&, parlume::ConnectFailure& failure) {
+  while (!lookupReleased) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  failure = parlume::ConnectFailure::NoNetwork;
+  return 0;
+}
+
+TEST_F(FeedLoaderTest, ANameLookupThatNeverAnswersEndsAtEscapeAndAtTheDeadline) {
+  parlume::HttpLimits limits;
+  limits.request_ms = 1500;
+  parlume::SetHttpLimits(limits);
+  const struct {
+    const char* keys;
+    const char* key;
+    const char* text;
+  } cases[] = {
+    {"<NOW><ESC>", "PLCARCAN", "say Carregamento cancelado."},
+    {"", "PLSEMRES", "say O site não respondeu a tempo."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    lookupReleased = false;
+    parlume::SetNameLookup(LookupThatHangs);
+    parlume::TRss channel;
+    Run(c.keys, [&] { EXPECT_FALSE(parlume::LoadFeed("http://parado.example/canal.xml", channel)); });
+    parlume::SetNameLookup(nullptr);
+    lookupReleased = true;
+    EXPECT_TRUE(HeardEither(std::string("play ") + c.key, c.text));
+  }
 }
 
 TEST_F(FeedLoaderTest, SlowLoadTicksEverySecondAndAFastOneIsSilent) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "feeds/feed_model.h"
 #include "test_support.h"
@@ -82,6 +83,34 @@ TEST_F(NewsStateTest, CopiesAreKeptWithTheirValidatorsAndReplaced) {
   KeepCopy("http://c/feed", "novo", {3000, "", ""});
   EXPECT_EQ(ReadKeptBody("http://c/feed"), "novo");
   EXPECT_EQ(FindKeptCopy("http://c/feed")->etag, "");
+}
+
+// A body that came again unchanged, or a 304, renews the copy's time and
+// validators without writing the body again (the database's log barely
+// grows); a body of the same length with other bytes replaces the copy.
+TEST_F(NewsStateTest, AnUnchangedBodyIsNotWrittenAgain) {
+  const std::string body(1 << 20, 'a');
+  KeepCopy("http://c/feed", body, {1000, "\"v1\"", ""});
+  auto log_growth = [this, last = std::filesystem::file_size(StateFile() + "-wal")]() mutable {
+    uintmax_t now = std::filesystem::file_size(StateFile() + "-wal");
+    return now - std::exchange(last, now);
+  };
+  TouchCopy("http://c/feed", 1500);
+  EXPECT_LT(log_growth(), body.size() / 4);
+  EXPECT_EQ(FindKeptCopy("http://c/feed")->fetched, 1500);
+  KeepCopy("http://c/feed", body, {2000, "\"v2\"", "Wed, 16 Dec 2026 10:00:00 GMT"});
+  EXPECT_LT(log_growth(), body.size() / 4);
+  std::optional<CopyInfo> info = FindKeptCopy("http://c/feed");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->fetched, 2000);
+  EXPECT_EQ(info->etag, "\"v2\"");
+  EXPECT_EQ(info->last_modified, "Wed, 16 Dec 2026 10:00:00 GMT");
+
+  std::string changed = body;
+  changed[body.size() / 2] = 'b';
+  KeepCopy("http://c/feed", changed, {3000, "", ""});
+  EXPECT_EQ(ReadKeptBody("http://c/feed"), changed);
+  EXPECT_EQ(FindKeptCopy("http://c/feed")->fetched, 3000);
 }
 
 // The oldest copies go once the count or the bytes pass their bounds; the
