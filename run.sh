@@ -4,7 +4,8 @@
 # program makes your directory and copies the starter index there itself.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
+# Running needs no cross compilers.
+PARLUME_CROSS=0 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null
 exec build/bin/parlume

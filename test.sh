@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every test with CTest: the Linux
-# suite, then, with PARLUME_CROSS=1, the unit tests of the Windows build under
-# Wine and of the arm64 build under qemu (not yet by default: on Windows the
-# tests that start the built-in voice still fail, as libespeak-ng is not there
-# yet). Each part says how long it took.
+# suite, then the unit tests of the Windows build under Wine and of the arm64
+# build under qemu (PARLUME_CROSS=0 leaves those two out). Each part says how
+# long it took.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -44,7 +43,7 @@ windows() {
 
 part "deps" scripts/install-deps.sh
 part "linux" linux
-if [ "${PARLUME_CROSS:-0}" = 1 ]; then
+if [ "${PARLUME_CROSS:-1}" = 1 ]; then
   part "windows" windows
   part "arm64" cross build-arm64 cmake/toolchain-aarch64.cmake
 fi

@@ -84,7 +84,8 @@ function(korale_system_libraries target)
     # are the same on every architecture).
     find_library(NCURSESW_LIBRARY ncursesw REQUIRED)
     target_include_directories(${target} PRIVATE /usr/include/SDL2 /usr/include/espeak-ng
-                                                 /usr/include/speech-dispatcher)
+                                                 /usr/include/speech-dispatcher
+                                                 ${CMAKE_SOURCE_DIR}/cmake/aarch64-headers)
     target_link_libraries(${target} PUBLIC Threads::Threads ${CMAKE_DL_LIBS} PRIVATE ${NCURSESW_LIBRARY})
   endif()
 endfunction()
