@@ -62,7 +62,7 @@ endif()
 
 function(korale_system_libraries target)
   if(WIN32)
-    target_link_libraries(${target} PUBLIC Threads::Threads ws2_32)
+    target_link_libraries(${target} PUBLIC Threads::Threads ws2_32 shell32)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/third_party/espeak-ng/src/include)
     add_dependencies(${target} espeak-ng espeak_data)
     return()
