@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -68,12 +69,11 @@ std::string BigText() {
   return text.str();
 }
 
-// A loopback server for one connection: it reads what the client sends
-// first, answers `reply` and closes, or with `stay` keeps the connection
-// until the client goes.
-class RawServer {
+// A loopback server for one connection, handed to `handler` on a thread of
+// its own and closed after it.
+class LoopbackServer {
  public:
-  RawServer(std::string reply, bool stay) {
+  explicit LoopbackServer(std::function<void(SOCKET)> handler) {
     listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -83,32 +83,83 @@ class RawServer {
     int length = sizeof(address);
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, reply = std::move(reply), stay] {
+    thread_ = std::thread([this, handler = std::move(handler)] {
       SOCKET peer = accept(listener_, nullptr, nullptr);
       if (peer == INVALID_SOCKET) return;
-      char buffer[4096];
-      recv(peer, buffer, sizeof(buffer), 0);
-      heard_ = true;
-      send(peer, reply.data(), static_cast<int>(reply.size()), 0);
-      while (stay && recv(peer, buffer, sizeof(buffer), 0) > 0) {
-      }
+      handler(peer);
       closesocket(peer);
     });
   }
-  ~RawServer() {
+  ~LoopbackServer() {
     closesocket(listener_);
     thread_.join();
   }
   int Port() const { return port_; }
-  // The client's first bytes (its hello) have come.
-  bool Heard() const { return heard_; }
 
  private:
   SOCKET listener_;
-  std::atomic<bool> heard_{false};
   int port_ = 0;
   std::thread thread_;
 };
+
+// Reads the client's first bytes (its hello; `heard` is set then), answers
+// `reply`, and with `stay` keeps the connection until the client goes.
+std::function<void(SOCKET)> Reply(std::string reply, bool stay, std::atomic<bool>* heard = nullptr) {
+  return [reply = std::move(reply), stay, heard](SOCKET peer) {
+    char buffer[4096];
+    recv(peer, buffer, sizeof(buffer), 0);
+    if (heard) *heard = true;
+    send(peer, reply.data(), static_cast<int>(reply.size()), 0);
+    while (stay && recv(peer, buffer, sizeof(buffer), 0) > 0) {
+    }
+  };
+}
+
+// Passes the connection on to the test server at `port` and breaks the
+// server's bytes at offset `at` (well past the handshake): one byte changed,
+// so that record fails its check, or both connections cut there.
+enum class Fault { ChangedByte, Cut };
+std::function<void(SOCKET)> Relay(int port, size_t at, Fault fault) {
+  return [port, at, fault](SOCKET client) {
+    SOCKET server = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<u_short>(port));
+    if (connect(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+      closesocket(server);
+      return;
+    }
+    size_t passed = 0;
+    char buffer[16384];
+    for (;;) {
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(client, &readable);
+      FD_SET(server, &readable);
+      timeval limit{10, 0};
+      if (select(0, &readable, nullptr, nullptr, &limit) <= 0) break;
+      if (FD_ISSET(client, &readable)) {
+        int n = recv(client, buffer, sizeof(buffer), 0);
+        if (n <= 0 || send(server, buffer, n, 0) != n) break;
+      }
+      if (FD_ISSET(server, &readable)) {
+        int n = recv(server, buffer, sizeof(buffer), 0);
+        if (n <= 0) break;
+        if (passed <= at && at < passed + static_cast<size_t>(n)) {
+          if (fault == Fault::Cut) {
+            send(client, buffer, static_cast<int>(at - passed), 0);
+            break;
+          }
+          buffer[at - passed] ^= 0x55;
+        }
+        passed += static_cast<size_t>(n);
+        if (send(client, buffer, n, 0) != n) break;
+      }
+    }
+    closesocket(server);
+  };
+}
 
 // Resumption is SChannel's own (one credential for the program); Wine does
 // not say whether a handshake resumed, so it is not asserted here.
@@ -159,7 +210,7 @@ TEST_F(SchannelTest, PeersThatBreakTheHandshakeFailWithoutACertificateReason) {
     {"silence", "", true},
   };
   for (const auto& c : cases) {
-    RawServer server(c.reply, c.stay);
+    LoopbackServer server(Reply(c.reply, c.stay));
     HttpResult result = HttpGet("https://localhost:" + std::to_string(server.Port()) + "/");
     EXPECT_EQ(result.status, -1) << c.name;
     EXPECT_NE(result.failure, HttpFailure::Certificate) << c.name;
@@ -167,11 +218,36 @@ TEST_F(SchannelTest, PeersThatBreakTheHandshakeFailWithoutACertificateReason) {
   }
 }
 
+TEST_F(SchannelTest, BrokenOrCutRecordEndsTheBodyWhereItBroke) {
+  const std::string expected = BigText();
+  const struct {
+    const char* name;
+    Fault fault;
+    bool error_shown;
+  } cases[] = {
+    // In this order: the line stays on the screen.
+    {"connection cut inside a record", Fault::Cut, false},
+    {"record that fails its check", Fault::ChangedByte, true},
+  };
+  for (const auto& c : cases) {
+    LoopbackServer relay(Relay(ports_.at("good"), 50000, c.fault));
+    HttpResult result = HttpGet("https://localhost:" + std::to_string(relay.Port()) + "/big.txt");
+    EXPECT_EQ(result.status, 200) << c.name;
+    EXPECT_LT(result.body.size(), expected.size()) << c.name;
+    EXPECT_TRUE(expected.compare(0, result.body.size(), result.body) == 0) << c.name;
+    bool shown = false;
+    for (const std::string& row : Screen()) shown = shown || row == "Erro SSL: 1";
+    EXPECT_EQ(shown, c.error_shown) << c.name;
+    EXPECT_FALSE(TlsPending()) << c.name;
+  }
+}
+
 TEST_F(SchannelTest, EscapeEndsAHandshakeThatNeverAnswers) {
-  RawServer silent("", true);
+  std::atomic<bool> heard{false};
+  LoopbackServer silent(Reply("", true, &heard));
   HttpWatch watch;
   // ESC comes while the client waits for the server's hello.
-  watch.keep_going = [&silent] { return !silent.Heard(); };
+  watch.keep_going = [&heard] { return !heard; };
   HttpResult result = HttpGet("https://localhost:" + std::to_string(silent.Port()) + "/", watch);
   EXPECT_EQ(result.status, -1);
   EXPECT_EQ(result.failure, HttpFailure::Cancelled);
@@ -179,7 +255,7 @@ TEST_F(SchannelTest, EscapeEndsAHandshakeThatNeverAnswers) {
 
 TEST_F(SchannelTest, PlainHttpStillGoesThroughPlainCallsAfterTls) {
   ASSERT_EQ(HttpGet(Address("good")).status, 200);
-  RawServer plain("HTTP/1.0 200 OK\r\n\r\nplain", false);
+  LoopbackServer plain(Reply("HTTP/1.0 200 OK\r\n\r\nplain", false));
   HttpResult result = HttpGet("http://127.0.0.1:" + std::to_string(plain.Port()) + "/");
   EXPECT_EQ(result.body, "plain");
   EXPECT_FALSE(TlsPending());
