@@ -218,6 +218,7 @@ bool Handshake(bool first) {
       continue;
     }
     if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) return false;
+    size_t held = incoming.size();
     if (!opening) {
       if (in[1].BufferType == SECBUFFER_EXTRA && in[1].cbBuffer <= incoming.size()) {
         incoming.erase(0, incoming.size() - in[1].cbBuffer);
@@ -226,7 +227,8 @@ bool Handshake(bool first) {
       }
     }
     if (status == SEC_E_OK) return true;
-    need_read = incoming.empty();
+    // Input that was not taken at all waits for more, never spins.
+    need_read = incoming.empty() || incoming.size() == held;
   }
 }
 
