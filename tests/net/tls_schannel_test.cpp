@@ -174,6 +174,18 @@ TEST_F(SchannelTest, PageOfManyRecordsLoadsThroughTheConfiguredAuthority) {
   }
 }
 
+// The settings are read at the first secure connection: each test runs in a
+// program of its own under the suite, so this one reads the folder.
+TEST_F(SchannelTest, AuthoritiesOfAFolderAreTrustedAndNoOthers) {
+  std::ifstream authority(ServersDirectory() + "/authority.pem", std::ios::binary);
+  std::ostringstream pem;
+  pem << authority.rdbuf();
+  WriteFile(Root() + "/authorities/test.pem", pem.str(), false);
+  WriteSettings("[KORALE]\nCERTIFICADOS=" + Root() + "/authorities\n");
+  EXPECT_EQ(HttpGet(Address("good")).status, 200);
+  EXPECT_EQ(HttpGet(Address("untrusted")).failure, HttpFailure::Certificate);
+}
+
 TEST_F(SchannelTest, CertificatesThatDoNotVerifyAreRefusedWithLinuxReasons) {
   const struct {
     const char* server;
