@@ -3,6 +3,7 @@
 // program (write_arguments.exe) writes back what its start-up code split
 // from its command line.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -60,6 +61,14 @@ const Args kHardUtf8 = {
 TEST_F(WindowsShellTest, ProgramRunInTheForegroundReceivesExactlyTheArgumentsGiven) {
   ASSERT_TRUE(RunInForeground(Command(kHard)));
   EXPECT_EQ(Received(), kHardUtf8);
+}
+
+TEST_F(WindowsShellTest, ProgramInAFolderWithBlanksIsTheProgramStarted) {
+  std::string program = Root() + "/my programs/write arguments.exe";
+  std::filesystem::create_directories(Root() + "/my programs");
+  std::filesystem::copy_file(std::string(TESTS_DIR) + "/write_arguments.exe", program);
+  ASSERT_TRUE(RunInForeground({program, Output(), "x y"}));
+  EXPECT_EQ(Received(), Args{"x y"});
 }
 
 TEST_F(WindowsShellTest, DetachedProgramReceivesExactlyTheArgumentsGiven) {
