@@ -17,7 +17,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <thread>
 
 extern char** environ;
