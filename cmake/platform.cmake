@@ -11,14 +11,14 @@ if(WIN32)
   # The Linux desktop's views, sound and speech service; win32/desktop.cpp
   # answers for them until Windows has its own.
   set(KORALE_SYSTEM_LEAVES_OUT view_terminal.cpp view_window.cpp audio_sdl.cpp speech_service.cpp)
-  set(PARLUME_TLS_SOURCE src/net/tls_unavailable.cpp)
+  set(PARLUME_TLS_SOURCE src/net/tls_schannel.cpp)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 else()
   set(KORALE_SYSTEM_DIR posix)
   set(KORALE_SYSTEM_LEAVES_OUT)
   set(PARLUME_TLS_SOURCE src/net/tls.cpp)
 endif()
-set(PARLUME_TLS_SOURCES src/net/tls.cpp src/net/tls_unavailable.cpp)
+set(PARLUME_TLS_SOURCES src/net/tls.cpp src/net/tls_schannel.cpp)
 
 # Only a native build makes the programs, the recorded words and the package.
 if(CMAKE_CROSSCOMPILING)
@@ -62,7 +62,7 @@ endif()
 
 function(korale_system_libraries target)
   if(WIN32)
-    target_link_libraries(${target} PUBLIC Threads::Threads ws2_32)
+    target_link_libraries(${target} PUBLIC Threads::Threads ws2_32 shell32)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/third_party/espeak-ng/src/include)
     add_dependencies(${target} espeak-ng espeak_data)
     return()
@@ -92,7 +92,10 @@ endfunction()
 
 function(parlume_system_libraries target)
   target_link_libraries(${target} PRIVATE ZLIB::ZLIB SQLite::SQLite3)
-  if(NOT WIN32)
+  if(WIN32)
+    # SChannel and the certificate chains.
+    target_link_libraries(${target} PUBLIC secur32 crypt32)
+  else()
     target_link_libraries(${target} PUBLIC OpenSSL::SSL OpenSSL::Crypto)
   endif()
 endfunction()

@@ -218,8 +218,9 @@ int OpenConnection(const std::string& host, uint16_t port) {
 ConnectFailure LastConnectFailure() { return connectFailure; }
 
 void CloseConnection(int handle) {
-  korale::CloseSocket(handle);
+  // The session ends first, while it can still tell the server so.
   if (TlsCarries(handle)) TlsClose();
+  korale::CloseSocket(handle);
 }
 
 bool ConnectionReadable(int handle) {

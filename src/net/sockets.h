@@ -53,7 +53,7 @@ int OpenConnection(const std::string& host, uint16_t port);
 
 // Why the last OpenConnection failed; None after one that succeeded.
 ConnectFailure LastConnectFailure();
-// Closes the socket, then ends the TLS session it carried, if any.
+// Ends the TLS session the connection carries, if any, then closes the socket.
 void CloseConnection(int handle);
 // Decrypted bytes waiting, or the socket readable within NetworkWait; the
 // console processes its messages either way.

@@ -29,11 +29,28 @@ bool StartDetached(const std::vector<std::string>& argv, const std::string& dire
 // user is back. False when it could not be started.
 bool RunInForeground(const std::vector<std::string>& argv, const std::string& directory = "");
 
-// The desktop's handler for web pages, or empty when the desktop has none.
-std::string DesktopWebHandler();
+// Starts a text program in a terminal window of its own beside the console's
+// window (x-terminal-emulator; on Windows a new console), detached as above.
+bool StartInTerminal(const std::vector<std::string>& argv, const std::string& directory = "");
 
-// Opens a document or an address with the desktop's handler (xdg-open). A
-// document beginning with "-" is refused: it would be read as an option.
+// Opens a document or an address with the desktop's handler (xdg-open; the
+// shell on Windows). A document beginning with "-" is refused: it would be
+// read as an option.
 bool OpenWithDesktop(const std::string& document);
+
+// Whether the text is an http or https address (the scheme in any case).
+bool IsWebAddress(std::string_view address);
+// Opens an address from a feed with the desktop's browser. Only http and
+// https addresses are opened: any other scheme or a file path from a feed
+// could open or run a file of the user's.
+bool OpenWebAddress(const std::string& address);
+
+// The command line from which a Windows program takes back exactly these
+// arguments by the rules of its start-up code (CommandLineToArgvW's): each
+// argument with a blank, a tab, a quote or nothing in it is quoted, a quote
+// inside escaped and the backslashes before a quote doubled. The program,
+// argv[0], is read without escapes: it is quoted whole and may hold no quote
+// (empty result then).
+std::string WindowsCommandLine(const std::vector<std::string>& argv);
 
 }  // namespace korale

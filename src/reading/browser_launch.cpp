@@ -60,13 +60,10 @@ void OpenInDefaultBrowser(std::string_view address) {
   SpeakMessage("PLABNAV", 1);
   WaitWhileSpeaking();
   korale::ConsoleDelay(100);
-  std::string browser = FindDefaultBrowser();
-  RunProgramNormal(browser, "", AddressArgument(address), LaunchMode::Graphical);
+  korale::OpenWebAddress(std::string(address));
   korale::ConsoleDelay(5000);
   while (!korale::ConsoleHasFocus()) korale::ConsoleDelay(500);
 }
-
-std::string FindDefaultBrowser() { return korale::DesktopWebHandler(); }
 
 void CopyToClipboard(std::string_view text) { korale::ConsoleCopy(text); }
 

@@ -11,8 +11,6 @@ namespace parlume {
 void OpenInSpeechBrowser(std::string_view address);
 // Ctrl+ENTER: the desktop's browser for web pages.
 void OpenInDefaultBrowser(std::string_view address);
-// The desktop's handler for web pages, or empty when it has none.
-std::string FindDefaultBrowser();
 void CopyToClipboard(std::string_view text);
 
 }  // namespace parlume

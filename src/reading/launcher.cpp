@@ -45,8 +45,7 @@ int RunProgram(const std::string& program, const std::string& directory,
   if (mode == LaunchMode::Graphical) {
     started = korale::StartDetached(argv, directory);
   } else if (std::string(korale::CurrentView().name) == "window") {
-    argv.insert(argv.begin(), {"x-terminal-emulator", "-e"});
-    started = korale::StartDetached(argv, directory);
+    started = korale::StartInTerminal(argv, directory);
   } else {
     started = korale::RunInForeground(argv, directory);
     lastRunEnded = started;

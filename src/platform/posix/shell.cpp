@@ -17,7 +17,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <thread>
 
 extern char** environ;
@@ -121,23 +120,18 @@ bool RunInForeground(const std::vector<std::string>& argv, const std::string& di
   return started;
 }
 
-std::string DesktopWebHandler() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t colon = dirs.find(':', start);
-    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    if (!dir.empty() && access((dir + "/xdg-open").c_str(), X_OK) == 0) return "xdg-open";
-    if (colon == std::string::npos) break;
-    start = colon + 1;
-  }
-  return "";
+bool StartInTerminal(const std::vector<std::string>& argv, const std::string& directory) {
+  if (argv.empty() || argv[0].empty()) return false;
+  std::vector<std::string> in_terminal = {"x-terminal-emulator", "-e"};
+  in_terminal.insert(in_terminal.end(), argv.begin(), argv.end());
+  return StartDetached(in_terminal, directory);
 }
 
 bool OpenWithDesktop(const std::string& document) {
   if (document.empty() || document[0] == '-') return false;
   return StartDetached({"xdg-open", document});
 }
+
+bool OpenWebAddress(const std::string& address) { return IsWebAddress(address) && OpenWithDesktop(address); }
 
 }  // namespace korale

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the Linux desktop gives and Windows gets in later steps: the window view
-// (GDI), sound (waveOut), the speech service, the clipboard and the starting
-// of programs. Until then each answers as absent does on Linux: a view that
-// cannot open, a sound device that is not there, an engine that cannot start,
-// a program that cannot be started; the headless view and the null and capture
-// sound work as everywhere.
+// (GDI), sound (waveOut), the speech service and the clipboard. Until then each
+// answers as absent does on Linux: a view that cannot open, a sound device that
+// is not there, an engine that cannot start; the headless view and the null
+// and capture sound work as everywhere.
 #include "platform/audio.h"
 #include "platform/clipboard.h"
-#include "platform/shell.h"
 #include "platform/speech_libraries.h"
 #include "platform/view.h"
 #include "platform/view_support.h"
@@ -62,10 +60,5 @@ void SpeechServiceClose() {}
 
 bool DesktopClipboardCopy(const std::string&) { return false; }
 std::optional<std::string> DesktopClipboardPaste() { return std::nullopt; }
-
-bool StartDetached(const std::vector<std::string>&, const std::string&) { return false; }
-bool RunInForeground(const std::vector<std::string>&, const std::string&) { return false; }
-std::string DesktopWebHandler() { return ""; }
-bool OpenWithDesktop(const std::string&) { return false; }
 
 }  // namespace korale
