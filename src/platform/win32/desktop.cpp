@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the Linux desktop gives and Windows gets in later steps: the window view
-// (GDI), sound (waveOut), the speech service, the clipboard and the starting
-// of programs. Until then each answers as absent does on Linux: a view that
-// cannot open, a sound device that is not there, an engine that cannot start,
-// a program that cannot be started; the headless view and the null and capture
-// sound work as everywhere.
+// What the Linux desktop gives and Windows gets in later steps: the terminal
+// view, sound (waveOut), the speech service, the desktop clipboard tools and the starting of
+// programs. Until then each answers as absent does on Linux: a terminal that
+// is not at hand, an engine that cannot start, a program that cannot be
+// started.
 #include "platform/audio.h"
 #include "platform/clipboard.h"
 #include "platform/shell.h"
@@ -14,10 +13,9 @@
 
 namespace korale {
 
-namespace {
-
-const View kNoView = {
-  .name = "none",
+// Windows has no terminal view: the console is a window.
+const View terminalView = {
+  .name = "terminal",
   .open = [](const ScreenModel&, const ViewSettings&) { return false; },
   .close = [] {},
   .draw_span = [](int, int, int) {},
@@ -31,11 +29,6 @@ const View kNoView = {
   .suspend = [] {},
   .resume = [] {},
 };
-
-}  // namespace
-
-const View terminalView = kNoView;
-const View windowView = kNoView;
 
 bool TerminalAtHand() { return false; }
 
