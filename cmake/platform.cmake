@@ -62,8 +62,8 @@ endif()
 
 function(korale_system_libraries target)
   if(WIN32)
-    # Sockets; the window view (GDI, windows, clipboard).
-    target_link_libraries(${target} PUBLIC Threads::Threads ws2_32 gdi32 user32)
+    # Sockets; the window view (GDI, windows, clipboard); sound (waveOut).
+    target_link_libraries(${target} PUBLIC Threads::Threads ws2_32 gdi32 user32 winmm)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/third_party/espeak-ng/src/include)
     add_dependencies(${target} espeak-ng espeak_data)
     return()

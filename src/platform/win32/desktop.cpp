@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the Linux desktop gives and Windows gets in later steps: the terminal
-// view, sound (waveOut), the speech service, the desktop clipboard tools and the starting of
+// view, the speech service, the desktop clipboard tools and the starting of
 // programs. Until then each answers as absent does on Linux: a terminal that
 // is not at hand, an engine that cannot start, a program that cannot be
 // started.
-#include "platform/audio.h"
 #include "platform/clipboard.h"
 #include "platform/shell.h"
 #include "platform/speech_libraries.h"
@@ -31,19 +30,6 @@ const View terminalView = {
 };
 
 bool TerminalAtHand() { return false; }
-
-const AudioDevice sdlAudio = {
-  .name = "sdl",
-  .open = [](int, int, int) { return 2; },
-  .write = [](int, const uint8_t*, size_t) { return false; },
-  .reset = [] {},
-  .close = [] {},
-  .loop_start = [](const uint8_t*, size_t, int) {},
-  .loop_stop = [] {},
-  .stream_write = [](const int16_t*, size_t, int) {},
-  .stream_busy = [] { return false; },
-  .stream_stop = [] {},
-};
 
 bool SpeechServiceOpen(int, int, int, const std::string&) { return false; }
 bool SpeechServiceSay(const std::string&) { return false; }
