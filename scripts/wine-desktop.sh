@@ -6,7 +6,8 @@
 #                               DIR/display, and DIR/asound.conf, an ALSA
 #                               setting whose default output is DIR/capture.wav
 #   wine-desktop.sh stop DIR    ends that server
-# scripts/wine-run.sh reads KORALE_WINE_DISPLAY_FILE to keep the display.
+# scripts/wine-run.sh, given KORALE_WINE_DISPLAY_FILE=DIR/display, runs a
+# test program with both.
 set -euo pipefail
 action=$1 dir=$2
 mkdir -p "$dir"

@@ -12,12 +12,13 @@ done
 bin="Z:$build/bin"
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPATH="${bin//\//\\}"
 unset DISPLAY WAYLAND_DISPLAY
-# The desktop tests' display (scripts/wine-desktop.sh), in a prefix of its own:
-# Wine's desktop process is shared by a prefix's programs and keeps the
-# display it started with.
+# The desktop tests' display and sound file (scripts/wine-desktop.sh), in a
+# prefix of its own: Wine's desktop process is shared by a prefix's programs
+# and keeps the display it started with.
 if [ -n "${KORALE_WINE_DISPLAY_FILE:-}" ] && [ -s "$KORALE_WINE_DISPLAY_FILE" ]; then
   DISPLAY=$(cat "$KORALE_WINE_DISPLAY_FILE") WINEPREFIX="$WINEPREFIX-desktop"
-  export DISPLAY
+  ALSA_CONFIG_PATH=$(dirname "$KORALE_WINE_DISPLAY_FILE")/asound.conf
+  export DISPLAY ALSA_CONFIG_PATH
 fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"

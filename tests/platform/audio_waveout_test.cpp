@@ -23,7 +23,8 @@ using korale::Message;
 using korale::MessageKind;
 using korale::systemAudio;
 
-// The ALSA setting names the capture file beside itself.
+// The ALSA setting (scripts/wine-run.sh gives it) names the capture file
+// beside itself.
 std::string CapturePath() {
   const char* config = std::getenv("ALSA_CONFIG_PATH");
   if (!config) return "";
