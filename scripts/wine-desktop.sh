@@ -13,7 +13,8 @@ action=$1 dir=$2
 mkdir -p "$dir"
 case $action in
   start)
-    rm -f "$dir/display"
+    # A server a run before left behind goes first.
+    "$0" stop "$dir"
     # Xvfb picks a free display and writes its number to descriptor 3.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dir/display.part" >/dev/null 2>&1 &
     echo $! >"$dir/xvfb.pid"

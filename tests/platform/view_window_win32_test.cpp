@@ -5,13 +5,10 @@
 // programs that Wine starts like any other.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -150,10 +147,9 @@ class WindowViewWin32Test : public testing_support::ConsoleTest {
   static void Pump(int milliseconds) { korale::ConsoleDelay(static_cast<uint16_t>(milliseconds)); }
 
   // Keys as xdotool names them, typed into the focused window one by one.
-  void Keys(const std::string& keys) {
-    std::string command = keys.rfind("--delay 0 ", 0) == 0 ? "xdotool " + keys.substr(10) : "xdotool key --delay 80 " + keys;
-    ASSERT_TRUE(RunUnix(unix_dir_, command, false));
-  }
+  void Keys(const std::string& keys) { ASSERT_TRUE(RunUnix(unix_dir_, "xdotool key --delay 80 " + keys, false)); }
+  // Presses and releases as xdotool's own commands give them.
+  void KeyEvents(const std::string& events) { ASSERT_TRUE(RunUnix(unix_dir_, "xdotool " + events, false)); }
 
   // Pumps until the trace holds `wanted`, or 10 s pass; the trace so far.
   std::vector<std::string> HeardUntil(const std::string& wanted) {
@@ -246,7 +242,7 @@ TEST_F(WindowViewWin32Test, CtrlAltF11StepsBrailleModeWithTonesAndF12EndsIt) {
   EXPECT_NE(std::find(heard.begin(), heard.end(), "tone 800"), heard.end()) << testing::PrintToString(heard);
   EXPECT_NE(std::find(heard.begin(), heard.end(), "tone 1600"), heard.end()) << testing::PrintToString(heard);
   // F and D pressed together and released: dots 1 and 2, "b".
-  Keys("--delay 0 keydown f keydown d keyup f keyup d");
+  KeyEvents("keydown f keydown d keyup f keyup d");
   EXPECT_EQ(korale::ConsoleGetKey(), 'b');
   Keys("ctrl+alt+F12");
   heard = HeardUntil("tone 100");

@@ -439,7 +439,8 @@ bool Open(const ScreenModel& model, const ViewSettings& view_settings) {
     return false;
   }
   SelectObject(grid.dc(), font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FIXED_FONT));
-  RECT size{0, 0, std::min(gridWidth, GetSystemMetrics(SM_CXSCREEN)), std::min(gridHeight, GetSystemMetrics(SM_CYSCREEN))};
+  RECT size{0, 0, std::min(gridWidth, GetSystemMetrics(SM_CXSCREEN)),
+            std::min(gridHeight, GetSystemMetrics(SM_CYSCREEN))};
   AdjustWindowRectEx(&size, WS_OVERLAPPEDWINDOW, FALSE, 0);
   closePosted = false;
   focused = false;
