@@ -107,13 +107,25 @@ class WindowViewWin32Test : public testing_support::ConsoleTest {
     if (korale::Environment(L"DISPLAY").empty()) GTEST_SKIP() << "no display (scripts/wine-desktop.sh)";
     unix_dir_ = "/tmp/korale-win32-view-" + std::to_string(GetCurrentProcessId());
     std::filesystem::create_directories("Z:" + unix_dir_);
-    WriteSettings("[VIDEO]\r\nFONTE=DejaVu Sans Mono\r\nLARGURALETRA=10\r\nALTURALETRA=20\r\n");
     testing_support::SetVariable("KORALE_VIEW", "window");
     seen.clear();
     korale::SetMessageObserver(Observe);
+    OpenWindow("");
+  }
+
+  // A new window with these lines added to the [VIDEO] settings: the greeting
+  // in yellow, four red cells below it, the cursor at column 1, row 5; the
+  // X server gives it the keyboard.
+  void OpenWindow(const std::string& video) {
+    if (korale::ConsoleWindowExists()) {
+      try {
+        korale::ConsoleClose();
+      } catch (const testing_support::ProgramExited&) {
+      }
+    }
+    WriteSettings("[VIDEO]\r\nFONTE=DejaVu Sans Mono\r\nLARGURALETRA=10\r\nALTURALETRA=20\r\n" + video);
     korale::ConsoleEnsureWindow();
     ASSERT_STREQ(korale::CurrentView().name, "window");
-    // The greeting in yellow; below it four red cells.
     korale::ConsoleSetTitle(title_);
     korale::ConsoleTextColor(14);
     korale::ConsoleWrite("Bem-vindo ao Parlume");
@@ -125,7 +137,6 @@ class WindowViewWin32Test : public testing_support::ConsoleTest {
     korale::ConsoleGoTo(1, 5);
     window_ = FindWindowW(L"KrWinCrt", nullptr);
     ASSERT_NE(window_, nullptr);
-    // The X server gives the window the keyboard.
     ASSERT_TRUE(RunUnix(unix_dir_, "xdotool search --sync --name '" + title_ + "' windowfocus --sync"));
     Pump(300);
   }
@@ -287,6 +298,28 @@ TEST_F(WindowViewWin32Test, AltF4ClosesTheWindowAndEndsTheProgram) {
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(Seen(MessageKind::KeyDown, 115, false, false, true));
   EXPECT_TRUE(Seen(MessageKind::Close, 0, false, false, false));
+}
+
+// With LENTO the window's pixels move up a row at each scroll; what it shows
+// must be what repainting the whole grid shows.
+TEST_F(WindowViewWin32Test, SlowScrollingShowsWhatRepaintingShows) {
+  std::string pictures[2];
+  for (int slow = 0; slow < 2; ++slow) {
+    if (slow) OpenWindow("LENTO=S\r\n");
+    for (int i = 1; i <= 30; ++i) korale::WriteLine("linha " + std::to_string(i));
+    int left, top, cw, ch;
+    Geometry(left, top, cw, ch);
+    Image image = Shot("scroll" + std::to_string(slow));
+    for (int y = top; y < top + 25 * ch; ++y) {
+      for (int x = left; x < left + 80 * cw; ++x) {
+        Rgb c = image.At(x, y);
+        pictures[slow] += {static_cast<char>(c.red), static_cast<char>(c.green), static_cast<char>(c.blue)};
+      }
+    }
+  }
+  ASSERT_EQ(pictures[0].size(), pictures[1].size());
+  EXPECT_TRUE(pictures[0] == pictures[1]);
+  EXPECT_NE(pictures[0].find(std::string{'\xFF', '\xFF', '\xFF'}), std::string::npos) << "nothing drawn";
 }
 
 TEST_F(WindowViewWin32Test, TheClipboardHoldsUnicodeText) {
