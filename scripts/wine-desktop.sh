@@ -10,11 +10,13 @@
 # test program with both.
 set -euo pipefail
 action=$1 dir=$2
+scripts=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
 case $action in
   start)
     # A server a run before left behind goes first.
-    "$0" stop "$dir"
+    "$scripts/wine-desktop.sh" stop "$dir"
     # Xvfb picks a free display and writes its number to descriptor 3.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dir/display.part" >/dev/null 2>&1 &
     echo $! >"$dir/xvfb.pid"
@@ -35,7 +37,8 @@ pcm.!default {
 CONF
     echo "$display" >"$dir/display"
     # The prefix of the desktop tests is made now, not inside a test's time.
-    KORALE_WINE_DISPLAY_FILE="$dir/display" "$(dirname "$0")/wine-run.sh" cmd /c exit >/dev/null 2>&1 || true
+    # From DIR, which lies in the build tree, as the tests run.
+    (cd "$dir" && KORALE_WINE_DISPLAY_FILE="$dir/display" "$scripts/wine-run.sh" cmd /c exit) >/dev/null 2>&1 || true
     ;;
   stop)
     if [ -f "$dir/xvfb.pid" ]; then kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true; rm -f "$dir/xvfb.pid"; fi
