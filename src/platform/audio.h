@@ -11,8 +11,9 @@ namespace korale {
 // Stands for the wave output device. KORALE_AUDIO chooses the backend once:
 // "null" completes every buffer at once, "capture:PATH" does the same and
 // appends everything played to a WAV file (16-bit mono, 22050 per second),
-// anything else is SDL2's default output. A machine without a device answers
-// every open with an error, so sound is skipped and the program goes on.
+// anything else is the system's output (`systemAudio`: SDL2 on Linux, waveOut
+// on Windows). A machine without a device answers every open with 2, so
+// sound is skipped and the program goes on.
 
 struct AudioDevice {
   const char* name;
@@ -38,7 +39,7 @@ struct AudioDevice {
 
 extern const AudioDevice nullAudio;
 extern const AudioDevice captureAudio;
-extern const AudioDevice sdlAudio;
+extern const AudioDevice systemAudio;
 
 // The backend KORALE_AUDIO names, chosen at the first call.
 const AudioDevice& CurrentAudio();

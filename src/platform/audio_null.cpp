@@ -189,7 +189,7 @@ const AudioDevice& CurrentAudio() {
       capturePath = name.substr(8);
       chosen = &captureAudio;
     } else {
-      chosen = &sdlAudio;
+      chosen = &systemAudio;
     }
   }
   return *chosen;

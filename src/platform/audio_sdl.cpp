@@ -239,7 +239,7 @@ void StreamStop() {
 
 }  // namespace
 
-const AudioDevice sdlAudio = {
+const AudioDevice systemAudio = {
   .name = "sdl",
   .open = Open,
   .write = Write,

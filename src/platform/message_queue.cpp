@@ -98,7 +98,7 @@ const View& ChooseView(const std::string& interface_setting) {
   }
   if (choice.empty()) {
     if (TerminalAtHand()) choice = "terminal";
-    else if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) choice = "window";
+    else if (DesktopAtHand()) choice = "window";
     else choice = "headless";
   }
   if (choice == "terminal") return terminalView;

@@ -2,14 +2,19 @@
 // Shared by the views and the message queue, not by the rest of the program.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
+#include "platform/text_conversion.h"
 #include "platform/view.h"
 
 namespace korale {
 
 // Standard input is a terminal the terminal view can take.
 bool TerminalAtHand();
+// A desktop the window view can open a window on.
+bool DesktopAtHand();
 
 struct PaletteColour {
   uint8_t red, green, blue;
@@ -26,6 +31,38 @@ inline PaletteColour CellColour(const ScreenModel& screen, int colour_code) {
   };
   uint8_t index = screen.colour_table[colour_code & 15];
   return index > 15 ? PaletteColour{0, 0, 0} : kPalette[index];
+}
+
+// The character a window draws for a byte of the grid; 0 for an empty cell
+// (blanks, control codes, the undefined codes). A soft hyphen shows as a
+// hyphen, so the cell is not left blank.
+inline char32_t CellCharacter(uint8_t byte) {
+  char32_t c = Cp1252ToUnicode(byte);
+  if (c == 0xAD) return '-';
+  return c <= 32 || c == 127 || c == 0xA0 ? 0 : c;
+}
+
+struct CellSize {
+  int width, height;
+};
+
+// The cell a window view uses: the settings' width and height, or what
+// follows the desktop's work area, 13 by 28 pixels on 1024 by 734.
+inline CellSize WindowCellSize(const ViewSettings& settings, int work_width, int work_height) {
+  int width = settings.char_width > 0 ? settings.char_width : static_cast<int>(std::lrint(work_width / 1024.0 * 13));
+  int height = settings.char_height > 0 ? settings.char_height : static_cast<int>(std::lrint(work_height / 734.0 * 28));
+  return {std::max(width, 1), std::max(height, 1)};
+}
+
+struct PixelRect {
+  int left, top, width, height;
+};
+
+// The part of the still picture the magnifier stretches over the whole grid
+// for the mouse at (x, y): the point under the mouse stays where it is.
+inline PixelRect MagnifiedPart(int x, int y, int grid_width, int grid_height, int factor) {
+  factor = std::max(factor, 1);
+  return {std::max(0, x - x / factor), std::max(0, y - y / factor), grid_width / factor, grid_height / factor};
 }
 
 }  // namespace korale

@@ -293,9 +293,8 @@ bool LoadFont(const ViewSettings& s) {
 SDL_Surface* Glyph(uint8_t byte) {
   if (glyphMade[byte]) return glyphs[byte].get();
   glyphMade[byte] = true;
-  char32_t c = Cp1252ToUnicode(byte);
-  if (c == 0xAD) c = '-';
-  if (c <= 32 || c == 127 || c == 0xA0) return nullptr;
+  char32_t c = CellCharacter(byte);
+  if (c == 0) return nullptr;
   Surface rendered(ttf->RenderGlyph32_Blended(font.get(), c, SDL_Color{255, 255, 255, 255}));
   if (!rendered) return nullptr;
   Surface glyph(sdl->ConvertSurfaceFormat(rendered.get(), SDL_PIXELFORMAT_ARGB8888, 0));
@@ -368,9 +367,8 @@ void Show() {
   SDL_Surface* target = sdl->GetWindowSurface(window.get());
   if (!target) return;
   if (magnifying) {
-    int f = settings.magnifier;
-    SDL_Rect from{std::max(0, mouseX - mouseX / f), std::max(0, mouseY - mouseY / f), gridWidth / f,
-                  gridHeight / f};
+    PixelRect part = MagnifiedPart(mouseX, mouseY, gridWidth, gridHeight, settings.magnifier);
+    SDL_Rect from{part.left, part.top, part.width, part.height};
     SDL_Rect to{0, 0, gridWidth, gridHeight};
     sdl->UpperBlitScaled(snapshot.get(), &from, target, &to);
     sdl->UpdateWindowSurface(window.get());
@@ -718,11 +716,9 @@ bool Open(const ScreenModel& model, const ViewSettings& view_settings) {
   if (settings.magnifier < 1) settings.magnifier = 1;
   SDL_Rect usable{0, 0, 1024, 734};
   if (sdl->GetDisplayUsableBounds(0, &usable) != 0) sdl->GetDisplayBounds(0, &usable);
-  // The default cell follows the desktop: 13 by 28 pixels on a 1024 by 734 work area.
-  cellWidth = settings.char_width > 0 ? settings.char_width : static_cast<int>(std::lrint(usable.w / 1024.0 * 13));
-  cellHeight = settings.char_height > 0 ? settings.char_height : static_cast<int>(std::lrint(usable.h / 734.0 * 28));
-  cellWidth = std::max(cellWidth, 1);
-  cellHeight = std::max(cellHeight, 1);
+  CellSize cell = WindowCellSize(settings, usable.w, usable.h);
+  cellWidth = cell.width;
+  cellHeight = cell.height;
   gridWidth = ScreenModel::columns * cellWidth;
   gridHeight = ScreenModel::rows * cellHeight;
   if (!LoadFont(settings)) {
@@ -798,5 +794,7 @@ const View windowView = {
 };
 
 KeyModifiers WindowKeyModifiers(const SDL_KeyboardEvent& event) { return ModifiersOf(event); }
+
+bool DesktopAtHand() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
 
 }  // namespace korale

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the Linux desktop gives and Windows gets in later steps: the window view
-// (GDI), sound (waveOut), the speech service and the clipboard. Until then each
-// answers as absent does on Linux: a view that cannot open, a sound device that
-// is not there, an engine that cannot start; the headless view and the null
-// and capture sound work as everywhere.
-#include "platform/audio.h"
+// What the Linux desktop gives and Windows does not have yet: the terminal
+// view, the speech service and the desktop clipboard tools. Each answers as
+// absent does on Linux: a terminal that is not at hand, an engine that cannot
+// start, a clipboard tool that is not there.
 #include "platform/clipboard.h"
 #include "platform/speech_libraries.h"
 #include "platform/view.h"
@@ -12,10 +10,9 @@
 
 namespace korale {
 
-namespace {
-
-const View kNoView = {
-  .name = "none",
+// Windows has no terminal view: the console is a window.
+const View terminalView = {
+  .name = "terminal",
   .open = [](const ScreenModel&, const ViewSettings&) { return false; },
   .close = [] {},
   .draw_span = [](int, int, int) {},
@@ -30,25 +27,7 @@ const View kNoView = {
   .resume = [] {},
 };
 
-}  // namespace
-
-const View terminalView = kNoView;
-const View windowView = kNoView;
-
 bool TerminalAtHand() { return false; }
-
-const AudioDevice sdlAudio = {
-  .name = "sdl",
-  .open = [](int, int, int) { return 2; },
-  .write = [](int, const uint8_t*, size_t) { return false; },
-  .reset = [] {},
-  .close = [] {},
-  .loop_start = [](const uint8_t*, size_t, int) {},
-  .loop_stop = [] {},
-  .stream_write = [](const int16_t*, size_t, int) {},
-  .stream_busy = [] { return false; },
-  .stream_stop = [] {},
-};
 
 bool SpeechServiceOpen(int, int, int, const std::string&) { return false; }
 bool SpeechServiceSay(const std::string&) { return false; }
