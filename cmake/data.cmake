@@ -30,14 +30,23 @@ if(TARGET parlume)
   add_dependencies(parlume korale_data)
 endif()
 
-# The recorded words of the voice pack are made at build time.
+# The recorded words of the voice pack are made at build time. CMake runs a
+# cross-built program in a custom command directly, so the Windows build asks
+# Wine itself, which sees the build machine's files on its drive Z:.
 if(TARGET korale-voicegen)
   file(GLOB VOICE_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/voice/*)
+  if(CMAKE_CROSSCOMPILING)
+    set(voicegen ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:korale-voicegen>)
+    set(drive Z:)
+  else()
+    set(voicegen korale-voicegen)
+    set(drive)
+  endif()
   add_custom_command(OUTPUT ${KORALE_SHARE_DIR}/som/.voicepack
-    COMMAND korale-voicegen ${CMAKE_SOURCE_DIR}/data/voice ${KORALE_SHARE_DIR}/som
+    COMMAND ${voicegen} ${drive}${CMAKE_SOURCE_DIR}/data/voice ${drive}${KORALE_SHARE_DIR}/som
     COMMAND ${CMAKE_COMMAND} -E touch ${KORALE_SHARE_DIR}/som/.voicepack
     DEPENDS korale-voicegen ${VOICE_TABLES} ${CMAKE_SOURCE_DIR}/data/regras.rgr ${CMAKE_SOURCE_DIR}/data/portug.exc
-    VERBATIM)
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR} VERBATIM)
   add_custom_target(korale_voicepack ALL DEPENDS ${KORALE_SHARE_DIR}/som/.voicepack)
   add_dependencies(parlume korale_voicepack)
 endif()

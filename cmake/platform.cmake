@@ -3,8 +3,9 @@
 # the shared platform files a system leaves out, the TLS file, the libraries.
 #
 # A cross build (Windows with mingw-w64, Linux on arm64) makes the two libraries
-# and their unit tests, run through CMAKE_CROSSCOMPILING_EMULATOR (Wine, qemu);
-# the programs, the installation and the end-to-end tests are the native build's.
+# and their unit tests, run through CMAKE_CROSSCOMPILING_EMULATOR (Wine, qemu).
+# The Windows build makes the programs and their packages too; the end-to-end
+# tests and the arm64 programs are the native build's.
 
 if(WIN32)
   set(KORALE_SYSTEM_DIR win32)
@@ -20,8 +21,8 @@ else()
 endif()
 set(PARLUME_TLS_SOURCES src/net/tls.cpp src/net/tls_schannel.cpp)
 
-# Only a native build makes the programs, the recorded words and the package.
-if(CMAKE_CROSSCOMPILING)
+# The programs, the recorded words and the packages: native and Windows builds.
+if(CMAKE_CROSSCOMPILING AND NOT WIN32)
   set(PARLUME_PROGRAMS OFF)
 else()
   set(PARLUME_PROGRAMS ON)

@@ -31,13 +31,14 @@ packages=(
 # The Windows and arm64 cross builds and the runners of their unit tests
 # (PARLUME_CROSS=0 leaves them out, as test.sh does then): GoogleTest's source
 # is built with each cross compiler; the arm64 build links arm64 libraries
-# (multiarch).
+# (multiarch). The Windows packages: makensis for the installer, unzip for
+# the package tests.
 cross=0
 if [ "${PARLUME_CROSS:-1}" = 1 ]; then
   cross=1
   packages+=(googletest g++-mingw-w64-x86-64-posix wine wine64 g++-aarch64-linux-gnu qemu-user
              libz-mingw-w64-dev libssl-dev:arm64 libncurses-dev:arm64 zlib1g-dev:arm64
-             libsqlite3-dev:arm64 libespeak-ng1:arm64 espeak-ng-data:arm64)
+             libsqlite3-dev:arm64 libespeak-ng1:arm64 espeak-ng-data:arm64 nsis unzip)
 fi
 
 missing=()

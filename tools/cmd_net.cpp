@@ -96,7 +96,7 @@ int CommandGet(const Arguments& args) {
     return 2;
   }
   // The request's waits run the console: keep it off the user's terminal.
-  setenv("KORALE_VIEW", "headless", 1);
+  SetVariable("KORALE_VIEW", "headless");
   korale::RecordStartDirectory();
   parlume::HttpResult result = parlume::HttpGet(korale::Utf8ToCp1252(args[0]));
   if (std::string failure = FailureText(result, args[0]); !failure.empty()) {
@@ -125,7 +125,7 @@ int CommandDiscover(const Arguments& args) {
     std::fprintf(stderr, "uso: parlume-tool discover ENDEREÇO\n");
     return 2;
   }
-  setenv("KORALE_VIEW", "headless", 1);
+  SetVariable("KORALE_VIEW", "headless");
   korale::RecordStartDirectory();
   std::string address = korale::Utf8ToCp1252(args[0]);
   parlume::HttpResult result = parlume::HttpGet(address);

@@ -134,8 +134,8 @@ int CommandSay(const Arguments& args) {
   }
   const std::string& out = args[1];
   std::remove(out.c_str());
-  setenv("KORALE_AUDIO", ("capture:" + out).c_str(), 1);
-  setenv("KORALE_VIEW", "headless", 1);
+  SetVariable("KORALE_AUDIO", "capture:" + out);
+  SetVariable("KORALE_VIEW", "headless");
   if (std::string missing = MissingInstallationData(); !missing.empty()) {
     std::fprintf(stderr, "parlume-tool: %s\n", missing.c_str());
     return 1;

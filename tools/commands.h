@@ -19,5 +19,9 @@ int CommandPhonemes(const Arguments& args);
 int CommandWords(const Arguments& args);
 int CommandSay(const Arguments& args);
 
+// Sets an environment variable for the rest of the run: how a command puts the
+// console on the headless view or captures its sound.
+void SetVariable(const std::string& name, const std::string& value);
+
 // Tells that a command arrives with a later part of the program.
 int NotBuiltYet(const char* name);

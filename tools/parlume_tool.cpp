@@ -2,6 +2,7 @@
 // parlume-tool: diagnostics and data tools for users and developers, with a
 // command line (the program itself reads none).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/commands.h"
@@ -40,6 +41,14 @@ int Usage() {
 int NotBuiltYet(const char* name) {
   std::fprintf(stderr, "parlume-tool: '%s' ainda não existe nesta versão\n", name);
   return 2;
+}
+
+void SetVariable(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name.c_str(), value.c_str());
+#else
+  setenv(name.c_str(), value.c_str(), 1);
+#endif
 }
 
 int main(int argc, char** argv) {
