@@ -7,7 +7,8 @@
 
 namespace korale {
 
-// ${XDG_CONFIG_HOME:-$HOME/.config}/korale, where KORALE.INI and the index live.
+// ${XDG_CONFIG_HOME:-$HOME/.config}/korale, where KORALE.INI and the index live
+// (on Windows %APPDATA%\KORALE, or a portable copy's folder "dados").
 std::string UserDirectory();
 // ${XDG_STATE_HOME:-$HOME/.local/state}/korale, where what the program
 // remembers between runs lives (not made here).

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where things live on Windows: the user directory is %APPDATA%\KORALE, the
 // state directory %LOCALAPPDATA%\KORALE, the KORALE root share\korale beside
-// the program's folder, as on Linux.
+// the program's folder, as on Linux. A portable copy (a file "portatil.txt"
+// beside the program) keeps both in the folder "dados" beside the program's
+// folder instead, so that a copy on a pen drive carries its index, settings
+// and memory with it and leaves nothing on the computer it ran on.
 #include "platform/paths.h"
 
 #include "platform/win32/windows_text.h"
@@ -20,6 +23,16 @@ std::string Parent(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// Looked for on every call, as the settings file is: cheap, and never stale.
+std::string PortableDirectory() {
+  std::string program = ExecutablePath();
+  std::string folder = Parent(program);
+  if (program.empty() || GetFileAttributesW(WidePath(folder + "\\portatil.txt").c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return "";
+  }
+  return Parent(folder) + "\\dados";
+}
+
 }  // namespace
 
 std::string ExecutablePath() {
@@ -36,6 +49,7 @@ std::string UserPath(const std::string& typed) {
 }
 
 std::string UserDirectory() {
+  if (std::string portable = PortableDirectory(); !portable.empty()) return portable;
   std::string appdata = Environment(L"APPDATA");
   return (appdata.empty() ? std::string(".") : appdata) + "\\KORALE";
 }
@@ -43,6 +57,7 @@ std::string UserDirectory() {
 // Local, not roaming: what the program remembers of the news belongs to
 // this computer.
 std::string StateDirectory() {
+  if (std::string portable = PortableDirectory(); !portable.empty()) return portable;
   std::string local = Environment(L"LOCALAPPDATA");
   return (local.empty() ? UserDirectory() : local + "\\KORALE");
 }
