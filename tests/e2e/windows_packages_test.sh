@@ -88,6 +88,9 @@ zip)
     fail "bin holds: $(ls "$copy/bin")"
   [ ! -e "$copy/share/korale/som/.voicepack" ] || fail "the build's bookkeeping is in the ZIP"
   expect_greeting "$copy/bin/parlume.exe"
+  # The tool reads the translator's rules from the same data.
+  wine "$copy/bin/parlume-tool.exe" phonemes "boa tarde" >"$work/tool.log" 2>&1 ||
+    fail "parlume-tool.exe: $(cat "$work/tool.log")"
   # The index lives in the copy and nothing in the user's profile.
   [ -f "$copy/dados/parlume.ini" ] || fail "no index in the portable folder dados"
   [ ! -e "$roaming/KORALE" ] && [ ! -e "$local_appdata/KORALE" ] || fail "a portable copy wrote to the profile"
