@@ -42,7 +42,7 @@ std::string Directory(const std::string& path) {
 
 void RemoveLeftoverTemporaryFiles(const std::string& directory) {
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(korale::FileSystemPath(directory), error)) {
     std::string name = entry.path().filename().string();
     if (name.rfind(".korale-", 0) != 0 || !entry.is_regular_file(error) || entry.is_symlink(error)) continue;
     auto written = entry.last_write_time(error);
@@ -59,13 +59,13 @@ std::string CutAddress(std::string address) {
 
 bool PrepareIndexFile() {
   std::error_code error;
-  std::filesystem::create_directories(korale::UserDirectory(), error);
+  std::filesystem::create_directories(korale::FileSystemPath(korale::UserDirectory()), error);
   RemoveLeftoverTemporaryFiles(Directory(indexFilePath));
   std::string bytes;
   if (korale::ReadFileBytes(indexFilePath, bytes) != korale::FileState::Missing) return false;
   // A dangling link or a missing directory is no place for a copy.
-  if (!std::filesystem::is_directory(Directory(indexFilePath), error) ||
-      std::filesystem::is_symlink(indexFilePath, error)) {
+  if (!std::filesystem::is_directory(korale::FileSystemPath(Directory(indexFilePath)), error) ||
+      std::filesystem::is_symlink(korale::FileSystemPath(indexFilePath), error)) {
     return false;
   }
   if (korale::ReadFileBytes(korale::KoraleRoot() + "/parlume.ini", bytes) != korale::FileState::Read) return false;

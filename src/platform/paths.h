@@ -3,6 +3,7 @@
 // the start and temporary directories, the running executable.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace korale {
@@ -24,5 +25,12 @@ std::string TemporaryDirectory();
 std::string UserPath(const std::string& typed);
 // The running program's own file, or empty when the system cannot say.
 std::string ExecutablePath();
+
+// One of our paths (UTF-8) for the standard library's file functions, which
+// on Windows would read a plain string in the ANSI code page ("João" would
+// name another folder).
+inline std::filesystem::path FileSystemPath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 }  // namespace korale

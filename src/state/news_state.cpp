@@ -96,9 +96,9 @@ bool OpenAt(const std::string& path) {
   // Only a file that is no database, or a damaged one, is put aside.
   if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT) return false;
   std::error_code ignored;
-  std::filesystem::rename(path, path + ".broken", ignored);
-  std::filesystem::remove(path + "-wal", ignored);
-  std::filesystem::remove(path + "-shm", ignored);
+  std::filesystem::rename(korale::FileSystemPath(path), korale::FileSystemPath(path + ".broken"), ignored);
+  std::filesystem::remove(korale::FileSystemPath(path + "-wal"), ignored);
+  std::filesystem::remove(korale::FileSystemPath(path + "-shm"), ignored);
   problem = true;  // what was remembered is gone: said once
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(db, kBusyMs);
@@ -119,7 +119,7 @@ sqlite3* Memory() {
   tried = true;
   openedIn = directory;
   std::error_code error;
-  std::filesystem::create_directories(directory, error);
+  std::filesystem::create_directories(korale::FileSystemPath(directory), error);
   if (!OpenAt(directory + "/news.sqlite")) problem = true;
   return db;
 }

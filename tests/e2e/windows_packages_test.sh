@@ -78,8 +78,9 @@ program)
   [ ! -e "$from/dados" ] || fail "the build tree got a portable folder"
   ;;
 zip)
-  # A folder name with a blank, as a pen drive's may have.
-  unpacked="$work/Pen drive/Parlume"
+  # Folder names with a blank and a letter outside ASCII, as a pen drive's may
+  # have: the program's paths must reach Windows whole.
+  unpacked="$work/Pen drive/Notícias"
   mkdir -p "$unpacked"
   unzip -q "$(package zip)" -d "$unpacked"
   copy="$unpacked/Parlume-1.1-win64"
