@@ -36,9 +36,18 @@ linux() {
 
 windows() {
   mkdir -p build-win64
-  # One Wine prefix for the whole run, made before the tests start in parallel.
-  WINEPREFIX=$PWD/build-win64/wine-prefix WINEDEBUG=-all wine wineboot --init >/dev/null 2>&1 || true
-  cross build-win64 cmake/toolchain-mingw64.cmake
+  # One Wine prefix for the whole run, made before the tests start in parallel,
+  # its server kept until they end: a program that reaches a server as it
+  # shuts down after a quiet spell fails to start.
+  local prefix=$PWD/build-win64/wine-prefix
+  mkdir -p "$prefix"
+  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX=$prefix wineserver -p </dev/null >/dev/null 2>&1 || true
+  WINEPREFIX=$prefix WINEDEBUG=-all wine wineboot --init </dev/null >/dev/null 2>&1 || true
+  local status=0
+  cross build-win64 cmake/toolchain-mingw64.cmake || status=$?
+  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  return $status
 }
 
 part "deps" scripts/install-deps.sh

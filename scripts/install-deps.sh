@@ -31,14 +31,18 @@ packages=(
 # The Windows and arm64 cross builds and the runners of their unit tests
 # (PARLUME_CROSS=0 leaves them out, as test.sh does then): GoogleTest's source
 # is built with each cross compiler; the arm64 build links arm64 libraries
-# (multiarch). The Windows packages: makensis for the installer, unzip for
-# the package tests.
+# (multiarch), and its tests run on the multiarch C and C++ run-time libraries
+# (libc6:arm64 comes with the -dev packages, libstdc++6:arm64 is named) with
+# the arm64 speech libraries that speech output opens at first use;
+# gdb-multiarch debugs arm64 tests through qemu's gdb stub. The Windows
+# packages: makensis for the installer, unzip for the package tests.
 cross=0
 if [ "${PARLUME_CROSS:-1}" = 1 ]; then
   cross=1
-  packages+=(googletest g++-mingw-w64-x86-64-posix wine wine64 g++-aarch64-linux-gnu qemu-user
+  packages+=(googletest g++-mingw-w64-x86-64-posix wine wine64 g++-aarch64-linux-gnu qemu-user gdb-multiarch
              libz-mingw-w64-dev libssl-dev:arm64 libncurses-dev:arm64 zlib1g-dev:arm64
-             libsqlite3-dev:arm64 libespeak-ng1:arm64 espeak-ng-data:arm64 nsis unzip)
+             libsqlite3-dev:arm64 libespeak-ng1:arm64 espeak-ng-data:arm64 libspeechd2:arm64
+             libstdc++6:arm64 nsis unzip)
 fi
 
 missing=()

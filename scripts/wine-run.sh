@@ -20,8 +20,19 @@ if [ -n "${KORALE_WINE_DISPLAY_FILE:-}" ] && [ -s "$KORALE_WINE_DISPLAY_FILE" ];
   ALSA_CONFIG_PATH=$(dirname "$KORALE_WINE_DISPLAY_FILE")/asound.conf
   export DISPLAY ALSA_CONFIG_PATH
 fi
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
-  flock "$WINEPREFIX" wine wineboot --init >/dev/null 2>&1 || true
-fi
+# Wine's server and its own services (started with the first program of a
+# prefix) outlive that program and keep its output open, so CTest would wait
+# for them long after the test ended. They are started here instead, with
+# their output elsewhere, and kept 30 s for the next program.
+mkdir -p "$WINEPREFIX"
+# (They must not inherit the lock either.)
+(
+  flock 9
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wine wineboot --init 9>&- || true
+  elif wineserver -p30 9>&-; then
+    wine wineboot 9>&- || true
+  fi
+  wineserver -p30 9>&- || true
+) 9>"$WINEPREFIX.lock" </dev/null >/dev/null 2>&1
 exec wine "$@"

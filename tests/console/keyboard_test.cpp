@@ -2,12 +2,13 @@
 #include "console/keyboard.h"
 
 #include <algorithm>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "console/console.h"
 #include "console/speech.h"
@@ -40,6 +41,7 @@ class KeyboardTest : public widget_testing::WidgetTest {
     return result;
   }
 
+#ifndef _WIN32
   // A program that writes each of its arguments on a line of `out`, written
   // under a temporary name first so the test never reads half of it.
   std::string RecordingProgram(const std::string& path, const std::string& out) {
@@ -54,6 +56,7 @@ class KeyboardTest : public widget_testing::WidgetTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return testing_support::ReadLines(path);
   }
+#endif
 };
 
 TEST_F(KeyboardTest, EditingKeys) {
@@ -261,6 +264,8 @@ TEST_F(KeyboardTest, ReadLineEndedByEscBlanksWhatWasTyped) {
   EXPECT_EQ(ConsoleRow(), 2);
 }
 
+// Needs POSIX: F12 starts shell scripts made executable by chmod (and xdg-open).
+#ifndef _WIN32
 TEST_F(KeyboardTest, F12OpensTheWordWithItsProgram) {
   std::string out = Root() + "/args";
   std::string program = RecordingProgram(Root() + "/my bin/record", out);
@@ -309,6 +314,7 @@ TEST_F(KeyboardTest, F12LeavesTheBracketsAndPunctuationAroundTheWord) {
   }
   setenv("PATH", path.c_str(), 1);
 }
+#endif
 
 TEST_F(KeyboardTest, F12OnBlanksBeeps) {
   Edit("  ", 10, "<F12><ENTER>");

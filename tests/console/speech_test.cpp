@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "console/speech.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 #include "console/key_queue.h"
 #include "console/wave_player.h"
@@ -272,6 +274,8 @@ TEST_F(SpeechTest, EnginesThatCannotStartLeaveTheBuiltInSynthesizerReading) {
   }
 }
 
+// Needs POSIX: the speech service is reached on a Unix socket.
+#ifndef _WIN32
 // A speech service that takes the connection and never answers must not hold
 // the program: after about a second the built-in voice reads, and says so once.
 TEST_F(SpeechTest, SpeechServiceThatNeverAnswersGivesWayToTheBuiltInVoice) {
@@ -395,6 +399,7 @@ TEST_F(SpeechTest, SpeechServiceFallingSilentMidTextLosesNothing) {
                                 "say medidas para a economia do pais"}));
   EndSpeech();
 }
+#endif
 
 TEST_F(SpeechTest, CaseFolding) {
   EXPECT_EQ(Cp1252ToUtf8(UpperCaseLatin1(Utf8ToCp1252("ação ÿ÷ é"))), "AÇÃO ß× É");
@@ -402,6 +407,8 @@ TEST_F(SpeechTest, CaseFolding) {
   EXPECT_EQ(FoldToPlainCapitals("\x80\x91\xC6\xE6\xDF"), "C\xFE\x91\x91\xFE");
 }
 
+// Needs POSIX: the real programs are started with posix_spawn.
+#ifndef _WIN32
 // The 10 ms stretches of a captured WAV file (16-bit, 22050 per second) that
 // are loud enough to be heard.
 int LoudStretches(const std::string& wav) {
@@ -466,5 +473,6 @@ TEST(SpeechCapture, ToolWritesWhatSpeakPlays) {
   else unsetenv("KORALE_ROOT");
   std::filesystem::remove_all(dir);
 }
+#endif
 
 }  // namespace

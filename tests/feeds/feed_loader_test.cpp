@@ -5,9 +5,15 @@
 #include "feeds/feed_loader.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -21,23 +27,31 @@
 
 namespace {
 
+#ifdef _WIN32
+using Socket = SOCKET;
+void CloseSocket(Socket s) { closesocket(s); }
+#else
+using Socket = int;
+void CloseSocket(Socket s) { close(s); }
+#endif
+
 // A loopback port that nothing listens on.
 int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  Socket fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
+  CloseSocket(fd);
   return ntohs(address.sin_port);
 }
 
 // A loopback listener that never accepts: connections are made by the
 // system and then nothing is ever said on them.
 struct SilentServer {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  Socket fd = socket(AF_INET, SOCK_STREAM, 0);
   int port = 0;
   SilentServer() {
     sockaddr_in address{};
@@ -49,13 +63,18 @@ struct SilentServer {
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     port = ntohs(address.sin_port);
   }
-  ~SilentServer() { close(fd); }
+  ~SilentServer() { CloseSocket(fd); }
   std::string Address() const { return "http://127.0.0.1:" + std::to_string(port) + "/canal.xml"; }
 };
 
 class FeedLoaderTest : public testing_support::ConsoleTest {
  protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    ASSERT_TRUE(parlume::StartNetwork());
+  }
   void TearDown() override {
+    parlume::StopNetwork();
     parlume::SetHttpLimits(parlume::HttpLimits{});
     ConsoleTest::TearDown();
   }

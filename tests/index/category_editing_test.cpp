@@ -6,11 +6,15 @@
 #include "index/category_editing.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <functional>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 
 #include "catalogue/messages.h"
 #include "index/channel_index.h"
@@ -38,6 +42,7 @@ class UnkeptChangeTest : public testing_support::ConsoleTest {
     WriteFile(indexFilePath, kIndex);
     WriteFile(Root() + "/changes.txt", "[A]\nj=http://j\n");
   }
+#ifndef _WIN32
   // Runs `body` with every file write failing part way.
   void RunUnwritable(const std::string& keys, const std::function<void()>& body) {
     rlimit old_limit;
@@ -49,6 +54,7 @@ class UnkeptChangeTest : public testing_support::ConsoleTest {
     setrlimit(RLIMIT_FSIZE, &old_limit);
     signal(SIGXFSZ, old_handler);
   }
+#endif
   // What a message sounds like without its recording.
   static std::string Said(const char* key) { return "say " + korale::Cp1252ToUtf8(MessageText(key)); }
   bool HeardAny(const std::string& event) {
@@ -58,6 +64,8 @@ class UnkeptChangeTest : public testing_support::ConsoleTest {
   static constexpr const char* kIndex = "[A]\nk=http://k\n";
 };
 
+// Needs POSIX: the failing writes come from a file size limit (setrlimit).
+#ifndef _WIN32
 TEST_F(UnkeptChangeTest, EveryOperationSaysTheChangeWasNotSaved) {
   struct Case {
     const char* what;
@@ -80,6 +88,7 @@ TEST_F(UnkeptChangeTest, EveryOperationSaysTheChangeWasNotSaved) {
     EXPECT_EQ(testing_support::ReadText(indexFilePath), kIndex) << c.what;
   }
 }
+#endif
 
 TEST_F(UnkeptChangeTest, ANameTheFileCannotHoldIsRefusedWithItsReason) {
   struct Case {

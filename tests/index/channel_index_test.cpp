@@ -5,15 +5,19 @@
 #include "index/channel_index.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#ifndef _WIN32
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
-#include <filesystem>
-#include <functional>
+#endif
 
 #include "platform/files.h"
 #include "platform/text_conversion.h"
@@ -31,8 +35,7 @@ std::string Cp(const std::string& utf8) { return korale::Utf8ToCp1252(utf8); }
 class ChannelIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/channel-index-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = testing_support::NewTemporaryDirectory();
     indexFilePath = dir_ + "/parlume.ini";
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -146,6 +149,8 @@ TEST_F(ChannelIndexTest, AChannelNameBeginningWithSemicolonStaysAChannel) {
   EXPECT_EQ(Contents(), "[A]\n;comment=not a channel\n ;x=http://2\n");
 }
 
+// Needs POSIX: the failing writes come from a file size limit (setrlimit).
+#ifndef _WIN32
 TEST_F(ChannelIndexTest, AFailedWriteLeavesTheOldFileWhole) {
   const std::string before = "[Esportes]\nGlobo=http://g\nUOL=http://u\n";
   Write(before);
@@ -168,7 +173,10 @@ TEST_F(ChannelIndexTest, AFailedWriteLeavesTheOldFileWhole) {
   indexFilePath = dir_ + "/gone/parlume.ini";
   EXPECT_EQ(WriteChannel("Esportes", "Lance", "http://l"), IndexChange::NotSaved) << "no directory";
 }
+#endif
 
+// Needs POSIX: a symbolic link (MinGW's std::filesystem cannot make one).
+#ifndef _WIN32
 TEST_F(ChannelIndexTest, ALinkedIndexStaysALink) {
   std::filesystem::create_directory(dir_ + "/real");
   WriteFileTo(dir_ + "/real/index.ini", "[A]\nk=v\n");
@@ -177,6 +185,7 @@ TEST_F(ChannelIndexTest, ALinkedIndexStaysALink) {
   EXPECT_TRUE(std::filesystem::is_symlink(indexFilePath));
   EXPECT_EQ(ReadText(dir_ + "/real/index.ini"), "[A]\nk=v\nj=w\n");
 }
+#endif
 
 TEST_F(ChannelIndexTest, NamesLoseTheBlanksAroundThem) {
   Write("[Esportes]\nGlobo=http://g\n");
@@ -195,6 +204,8 @@ TEST_F(ChannelIndexTest, AUtf8IndexIsOneIndexInOneEncoding) {
   EXPECT_EQ(ReadText(indexFilePath), "\xEF\xBB\xBF[Ciência]\nÓtimo=http://o\nAção=http://a\n");
 }
 
+// Needs POSIX: file modes set with chmod, checked in a child made by fork.
+#ifndef _WIN32
 // Runs `operation` in a child process as an unprivileged user (root would pass
 // every permission check); its result comes back as the exit code.
 int AsUnprivilegedUser(const std::function<int()>& operation) {
@@ -245,20 +256,24 @@ TEST_F(ChannelIndexTest, AnIndexThatCannotBeReadOrIsReadOnlyIsNeverWritten) {
   std::filesystem::remove(indexFilePath);
   EXPECT_EQ(ReadIndex().state, korale::FileState::Missing);
 }
+#endif
 
 class PrepareIndexTest : public ChannelIndexTest {
  protected:
   void SetUp() override {
     ChannelIndexTest::SetUp();
-    setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
-    setenv("KORALE_ROOT", (dir_ + "/share").c_str(), 1);
+    // The user directory of each system: config/korale (Windows folds the case).
+    testing_support::SetVariable("XDG_CONFIG_HOME", dir_ + "/config");
+    testing_support::SetVariable("APPDATA", dir_ + "/config");
+    testing_support::SetVariable("KORALE_ROOT", dir_ + "/share");
     std::filesystem::create_directories(dir_ + "/share");
     WriteFileTo(dir_ + "/share/parlume.ini", kStarter);
     indexFilePath = dir_ + "/config/korale/parlume.ini";
   }
   void TearDown() override {
-    unsetenv("XDG_CONFIG_HOME");
-    unsetenv("KORALE_ROOT");
+    testing_support::ClearVariable("XDG_CONFIG_HOME");
+    testing_support::ClearVariable("APPDATA");
+    testing_support::ClearVariable("KORALE_ROOT");
     ChannelIndexTest::TearDown();
   }
   static constexpr const char* kStarter = "[Not\xED" "cias]\nG1=https://g1\n";

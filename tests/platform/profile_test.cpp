@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 
 #include <csignal>
-
-#include <filesystem>
-#include <fstream>
+#endif
 
 #include "platform/files.h"
 #include "platform/text_encoding.h"
@@ -24,8 +26,7 @@ using korale::ProfileWrite;
 class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/profile-test-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = testing_support::NewTemporaryDirectory();
     path_ = dir_ + "/index.ini";
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -107,6 +108,8 @@ TEST_F(ProfileTest, WriteCreatesTheFileAndKeepsCrLf) {
   EXPECT_EQ(Contents(), "[A]\r\nk=v\r\nj=w\r\n");
 }
 
+// Needs POSIX: the failing write comes from a file size limit (setrlimit).
+#ifndef _WIN32
 TEST_F(ProfileTest, FailedWriteLeavesTheOldFileWhole) {
   Write("[A]\nk=v\n");
   // A file size limit makes the write fail part way, for root too.
@@ -121,6 +124,7 @@ TEST_F(ProfileTest, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(Contents(), "[A]\nk=v\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "no temporary file is left";
 }
+#endif
 
 TEST(TextEncodingTest, Utf8IsTakenOnlyWhenValidAndNotPlainAscii) {
   struct Case {

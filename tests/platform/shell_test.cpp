@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "platform/shell.h"
 #include "test_support.h"
@@ -31,6 +33,7 @@ TEST(SplitProgramText, QuotesHoldAnArgumentTogether) {
 
 class ShellTest : public testing_support::ConsoleTest {
  protected:
+#ifndef _WIN32
   // A program that writes each argument on a line of `out`.
   std::string Recorder(const std::string& out) {
     std::string path = Root() + "/record";
@@ -45,8 +48,11 @@ class ShellTest : public testing_support::ConsoleTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return testing_support::ReadLines(path);
   }
+#endif
 };
 
+// Needs POSIX: the program is a shell script made executable by chmod.
+#ifndef _WIN32
 TEST_F(ShellTest, ArgumentsReachTheProgramUntouched) {
   std::string out = Root() + "/args";
   std::string program = Recorder(out);
@@ -58,6 +64,7 @@ TEST_F(ShellTest, ArgumentsReachTheProgramUntouched) {
   ASSERT_EQ(Heard().size(), 1u);
   EXPECT_EQ(Heard()[0].rfind("run " + program + " $HOME a b", 0), 0u);
 }
+#endif
 
 TEST_F(ShellTest, FailuresAreReportedAndNotTraced) {
   Run("", [&] {

@@ -4,10 +4,14 @@
 #include "reading/launcher.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 
 #include <csignal>
-#include <filesystem>
+#endif
 
 #include "platform/text_conversion.h"
 #include "test_support.h"
@@ -23,13 +27,17 @@ class LauncherTest : public testing_support::ConsoleTest {
     std::filesystem::create_directories(Root() + "/com espaço");
     recorder_ = Root() + "/com espaço/rec";
     WriteFile(recorder_, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + Out() + "'\n", false);
+#ifndef _WIN32
     chmod(recorder_.c_str(), 0755);
+#endif
   }
   std::string Out() const { return Root() + "/args"; }
 
   std::string recorder_;
 };
 
+// Needs POSIX: the programs run are shell scripts made executable by chmod.
+#ifndef _WIN32
 TEST_F(LauncherTest, OptionsAfterAQuotedProgramGoBeforeTheArguments) {
   struct Case {
     std::string program;
@@ -54,6 +62,7 @@ TEST_F(LauncherTest, OptionsAfterAQuotedProgramGoBeforeTheArguments) {
     EXPECT_EQ(testing_support::ReadLines(Out()), c.received);
   }
 }
+#endif
 
 TEST_F(LauncherTest, FailuresAnswer32OrLess) {
   const std::string cases[] = {"", "   ", Root() + "/nenhum", "\"" + Root() + "/com espaço/rec",
@@ -68,6 +77,8 @@ TEST_F(LauncherTest, FailuresAnswer32OrLess) {
   }
 }
 
+// Needs POSIX: shell scripts made executable by chmod, and SIGINT handling.
+#ifndef _WIN32
 TEST_F(LauncherTest, TheWorkingDirectoryIsTheOneGiven) {
   WriteFile(Root() + "/pwd", "#!/bin/sh\npwd > '" + Out() + "'\n", false);
   chmod((Root() + "/pwd").c_str(), 0755);
@@ -84,5 +95,6 @@ TEST_F(LauncherTest, InterruptHandlingComesBackAfterAForegroundRun) {
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
+#endif
 
 }  // namespace

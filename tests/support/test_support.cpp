@@ -26,7 +26,8 @@ namespace {
 
 [[noreturn]] void ThrowExit(int code) { throw ProgramExited{code}; }
 
-// A new directory of this test's own under the system's temporary directory.
+}  // namespace
+
 std::string NewTemporaryDirectory() {
   std::random_device seed;
   std::mt19937_64 random(seed());
@@ -36,8 +37,6 @@ std::string NewTemporaryDirectory() {
     if (std::filesystem::create_directory(dir)) return dir.generic_string();
   }
 }
-
-}  // namespace
 
 void SetVariable(const char* name, const std::string& value) {
 #ifdef _WIN32

@@ -16,6 +16,9 @@ namespace testing_support {
 void SetVariable(const char* name, const std::string& value);
 void ClearVariable(const char* name);
 
+// A new directory of the caller's own under the system's temporary directory.
+std::string NewTemporaryDirectory();
+
 // While it lives, local time is three hours behind UTC with no summer time, as
 // in most of Brazil; the zone before it comes back after.
 class BrazilTime {

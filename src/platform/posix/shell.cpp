@@ -3,7 +3,9 @@
 // arguments split from a program text (shell.cpp) are started with
 // posix_spawnp, so a word or an address handed over is always exactly one
 // argument. Started programs run on their own; a small thread reaps each one
-// when it ends.
+// when it ends. The program is looked up before it is started: POSIX lets
+// posix_spawn succeed and leave a failed exec to the child's exit status
+// (qemu's user emulation does so), and a missing program must be a failure.
 #include "platform/view.h"
 #include "platform/text_conversion.h"
 #include "platform/trace.h"
@@ -11,11 +13,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <thread>
 
@@ -65,11 +70,35 @@ void InDirectory(SpawnSetup& setup, const std::string& directory) {
   if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, Cp1252ToUtf8(directory).c_str());
 }
 
+bool IsProgramFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// Whether posix_spawnp can start `program` (UTF-8) from `directory`: a name
+// with a "/" is a path, seen from the directory the program starts in; any
+// other name is searched in PATH, where an empty entry is that directory.
+bool CanStart(const std::string& program, const std::string& directory) {
+  std::string from = directory.empty() ? "" : Cp1252ToUtf8(directory) + "/";
+  if (program.find('/') != std::string::npos) return IsProgramFile(program[0] == '/' ? program : from + program);
+  const char* path = std::getenv("PATH");
+  std::string entries = path ? path : "/bin:/usr/bin";
+  for (size_t start = 0;;) {
+    size_t end = std::min(entries.find(':', start), entries.size());
+    std::string entry = entries.substr(start, end - start);
+    std::string dir = entry.empty() ? from : (entry[0] == '/' ? entry : from + entry) + "/";
+    if (IsProgramFile(dir + program)) return true;
+    if (end == entries.size()) return false;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 bool StartDetached(const std::vector<std::string>& argv, const std::string& directory) {
   if (argv.empty() || argv[0].empty()) return false;
   ArgumentVector args(argv);
+  if (!CanStart(args.utf8[0], directory)) return false;
   SpawnSetup setup;
   InDirectory(setup, directory);
   for (int fd = 0; fd <= 2; ++fd)
@@ -93,6 +122,7 @@ bool StartDetached(const std::vector<std::string>& argv, const std::string& dire
 bool RunInForeground(const std::vector<std::string>& argv, const std::string& directory) {
   if (argv.empty() || argv[0].empty()) return false;
   ArgumentVector args(argv);
+  if (!CanStart(args.utf8[0], directory)) return false;
   SpawnSetup setup;
   InDirectory(setup, directory);
   // The program has the terminal; Ctrl+C there is its own, as with system().
