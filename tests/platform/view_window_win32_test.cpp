@@ -172,11 +172,24 @@ class WindowViewWin32Test : public testing_support::ConsoleTest {
     return heard_;
   }
 
-  // The screen, once the window's client area has been drawn.
+  // The screen, once the window's client area has been drawn: on a busy
+  // machine Wine may show it only after a while, so the shot is taken again
+  // until something other than black is in the client area (at most 5 s).
   Image Shot(const std::string& name) {
-    Pump(200);
-    EXPECT_TRUE(RunUnix(unix_dir_, "import -window root -depth 8 ppm:" + name + ".ppm"));
-    return ReadPpm("Z:" + unix_dir_ + "/" + name + ".ppm");
+    int left, top, cell_width, cell_height;
+    Geometry(left, top, cell_width, cell_height);
+    Image image;
+    for (int attempt = 0; attempt < 25; ++attempt) {
+      Pump(200);
+      EXPECT_TRUE(RunUnix(unix_dir_, "import -window root -depth 8 ppm:" + name + ".ppm"));
+      image = ReadPpm("Z:" + unix_dir_ + "/" + name + ".ppm");
+      for (int y = top; y < top + 25 * cell_height; y += 2) {
+        for (int x = left; x < left + 80 * cell_width; x += 2) {
+          if (!(image.At(x, y) == kBlack)) return image;
+        }
+      }
+    }
+    return image;
   }
 
   // The top left of the client area on the screen, and the cell's size.
