@@ -10,7 +10,7 @@ for dir in "$PWD" "$PWD/.." "$PWD/../.."; do
   if [ -f "$dir/CMakeCache.txt" ]; then WINEPREFIX="$dir/wine-prefix" build=$(cd "$dir" && pwd); break; fi
 done
 bin="Z:$build/bin"
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPATH="${bin//\//\\}"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINEPATH="${bin//\//\\}"
 unset DISPLAY WAYLAND_DISPLAY
 # The desktop tests' display and sound file (scripts/wine-desktop.sh), in a
 # prefix of its own: Wine's desktop process is shared by a prefix's programs
@@ -30,6 +30,9 @@ mkdir -p "$WINEPREFIX"
   flock 9
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wine wineboot --init 9>&- || true
+    # A program that crashes ends with its code, and no debugger's console
+    # window opens over the windows under test.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f 9>&- || true
   elif wineserver -p30 9>&-; then
     wine wineboot 9>&- || true
   fi
