@@ -112,11 +112,17 @@ TEST_F(WaveOutTest, TheToneLoopsUntilStopped) {
   image[0] = 1;                                    // where each round begins
   std::filesystem::remove(CapturePath());
   systemAudio.loop_start(image.data(), image.size(), 11025);
-  korale::SleepMilliseconds(800);
+  // Two rounds heard, or 10 s: a fresh Wine prefix opens its device slowly.
+  std::string start(image.begin(), image.begin() + 200);
+  for (int i = 0; i < 100; ++i) {
+    std::string so_far = Captured();
+    size_t at = so_far.find(start);
+    if (at != std::string::npos && so_far.find(start, at + 1) != std::string::npos) break;
+    korale::SleepMilliseconds(100);
+  }
   systemAudio.loop_stop();
   korale::SleepMilliseconds(100);
   std::string heard = Captured();
-  std::string start(image.begin(), image.begin() + 200);
   size_t first = heard.find(start);
   ASSERT_NE(first, std::string::npos) << heard.size() << " bytes captured";
   EXPECT_NE(heard.find(start, first + 1), std::string::npos) << "played only once";

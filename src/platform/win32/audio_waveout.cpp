@@ -39,7 +39,9 @@ struct StreamBuffer {
 };
 
 // Guards everything below; held only by this file's calls and its thread.
-std::mutex deviceMutex;
+// What the thread touches is never destroyed: it may still wake while the
+// process ends and static objects are torn down.
+std::mutex& deviceMutex = *new std::mutex;
 HANDLE doneEvent = nullptr;
 
 HWAVEOUT player = nullptr;
@@ -47,7 +49,7 @@ Slot slots[5];  // 1 to 4
 
 HWAVEOUT stream = nullptr;
 int streamRate = 0;
-std::list<StreamBuffer> streamBuffers;  // a list: the device holds the headers' addresses
+std::list<StreamBuffer>& streamBuffers = *new std::list<StreamBuffer>;  // the device holds the headers' addresses
 
 std::vector<uint8_t> loopImage;
 
