@@ -112,9 +112,10 @@ TEST_F(WaveOutTest, TheToneLoopsUntilStopped) {
   image[0] = 1;                                    // where each round begins
   std::filesystem::remove(CapturePath());
   systemAudio.loop_start(image.data(), image.size(), 11025);
-  // Two rounds heard, or 10 s: a fresh Wine prefix opens its device slowly.
+  // Two rounds heard, or 30 s: PlaySound opens its device on a thread of its
+  // own, which a fresh Wine prefix on a busy machine starts slowly.
   std::string start(image.begin(), image.begin() + 200);
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 300; ++i) {
     std::string so_far = Captured();
     size_t at = so_far.find(start);
     if (at != std::string::npos && so_far.find(start, at + 1) != std::string::npos) break;
