@@ -95,7 +95,7 @@ void ImportChanges() {
   std::string path = korale::UserPath(korale::Cp1252ToUtf8(file_name));
   std::string bytes;
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error) || korale::ReadFileBytes(path, bytes) != korale::FileState::Read) {
+  if (!std::filesystem::is_regular_file(korale::FileSystemPath(path), error) || korale::ReadFileBytes(path, bytes) != korale::FileState::Read) {
     SpeakMessage("PLARQNEX", 2);
     return;
   }

@@ -34,15 +34,15 @@ constexpr size_t kAddressRoom = 255;
 // belong to a write of this run.
 const std::filesystem::file_time_type processStart = std::filesystem::file_time_type::clock::now();
 
-std::string Directory(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+// The system's separators: a DIRINDICE written with backslashes on Windows.
+std::filesystem::path Directory(const std::string& path) {
+  std::filesystem::path parent = korale::FileSystemPath(path).parent_path();
+  return parent.empty() ? "." : parent;
 }
 
-void RemoveLeftoverTemporaryFiles(const std::string& directory) {
+void RemoveLeftoverTemporaryFiles(const std::filesystem::path& directory) {
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(korale::FileSystemPath(directory), error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
     std::string name = entry.path().filename().string();
     if (name.rfind(".korale-", 0) != 0 || !entry.is_regular_file(error) || entry.is_symlink(error)) continue;
     auto written = entry.last_write_time(error);
@@ -64,7 +64,7 @@ bool PrepareIndexFile() {
   std::string bytes;
   if (korale::ReadFileBytes(indexFilePath, bytes) != korale::FileState::Missing) return false;
   // A dangling link or a missing directory is no place for a copy.
-  if (!std::filesystem::is_directory(korale::FileSystemPath(Directory(indexFilePath)), error) ||
+  if (!std::filesystem::is_directory(Directory(indexFilePath), error) ||
       std::filesystem::is_symlink(korale::FileSystemPath(indexFilePath), error)) {
     return false;
   }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -328,5 +330,21 @@ TEST_F(PrepareIndexTest, OnlyOldTemporaryFilesOfTheIndexDirectoryAreRemoved) {
   for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(c.path), !c.removed) << c.path;
   EXPECT_TRUE(std::filesystem::exists(user + "/.korale-dir"));
 }
+
+#ifdef _WIN32
+// Windows users write DIRINDICE with backslashes: the index's directory is
+// still the one cleaned and checked.
+TEST_F(PrepareIndexTest, BackslashesSeparateTheIndexDirectory) {
+  std::string user = dir_ + "/config/korale";
+  std::filesystem::create_directories(user);
+  WriteFileTo(user + "/.korale-a1B2c3", "x");
+  std::filesystem::last_write_time(user + "/.korale-a1B2c3",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  std::replace(indexFilePath.begin(), indexFilePath.end(), '/', '\\');
+  EXPECT_TRUE(PrepareIndexFile());
+  EXPECT_EQ(ReadText(user + "/parlume.ini"), kStarter);
+  EXPECT_FALSE(std::filesystem::exists(user + "/.korale-a1B2c3"));
+}
+#endif
 
 }  // namespace
