@@ -388,14 +388,36 @@ bool RegisterWindowClass() {
   return registered;
 }
 
+// Sharp text at any display scale: the process draws in the screen's own
+// pixels instead of being stretched, blurred, by Windows (a low-vision user
+// often runs at 150%). Before the first window; Windows 10's call first, the
+// older one where it is missing.
+void DrawInScreenPixels() {
+  using SetContext = BOOL(WINAPI*)(HANDLE);
+  auto set_context = reinterpret_cast<SetContext>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+  const HANDLE system_aware = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+  if (!set_context || !set_context(system_aware)) SetProcessDPIAware();
+}
+
 // The font of the settings, measured: the cell is its average character width
-// by its height with the external leading.
+// by its height with the external leading. A cell that follows the work area
+// grows with the display's scale by itself; one the settings fix in pixels
+// is scaled the same way, so it looks as large as at 100%.
 void MakeFont() {
   RECT work{0, 0, 1024, 734};
   if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
     work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   }
-  CellSize asked = WindowCellSize(settings, work.right - work.left, work.bottom - work.top);
+  HDC screen_dc = GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen_dc, LOGPIXELSY);
+  ReleaseDC(nullptr, screen_dc);
+  ViewSettings scaled = settings;
+  if (dpi > 96) {
+    if (scaled.char_width > 0) scaled.char_width = MulDiv(scaled.char_width, dpi, 96);
+    if (scaled.char_height > 0) scaled.char_height = MulDiv(scaled.char_height, dpi, 96);
+  }
+  CellSize asked = WindowCellSize(scaled, work.right - work.left, work.bottom - work.top);
   std::wstring face = WidePath(settings.font_face).substr(0, LF_FACESIZE - 1);
   // Without a face, the family asks for a monospaced one.
   font = CreateFontW(asked.height, asked.width, 0, 0, settings.weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
@@ -428,6 +450,7 @@ void FreeAll() {
 
 bool Open(const ScreenModel& model, const ViewSettings& view_settings) {
   if (window) return true;
+  DrawInScreenPixels();
   if (!RegisterWindowClass()) return false;
   screen = &model;
   settings = view_settings;
