@@ -329,6 +329,15 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
       if (wparam == VK_LEFT || wparam == VK_RIGHT) return 0;
       break;
     case WM_SYSKEYUP: PostKey(MessageKind::KeyUp, static_cast<int>(wparam)); break;
+    // Alt alone and F10 would put the window in menu mode, deaf to every key
+    // until ESC, and an Alt letter with no menu to match would beep: only
+    // Alt+Space, the system menu, is left to the platform.
+    case WM_SYSCHAR:
+      if (wparam == ' ') break;
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_KEYMENU && lparam != ' ') return 0;
+      break;
     case WM_CHAR: PostCharacter(static_cast<wchar_t>(wparam)); return 0;
     case WM_RBUTTONDOWN:
       if (!magnifying) StartMagnifier(static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam)));
