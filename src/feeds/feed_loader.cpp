@@ -308,6 +308,22 @@ struct RunningFetch {
   std::thread worker;
 };
 
+// The requests under way. However the fetch ends (a window closed while it
+// waits ends the program by an exception in the tests), they are cancelled
+// and their threads joined: no worker outlives it.
+struct Workers {
+  std::atomic<bool> cancelled{false};
+  // A list: each worker holds its own entry while others come and go.
+  std::list<RunningFetch> running;
+
+  ~Workers() {
+    cancelled = true;
+    for (RunningFetch& fetch : running) {
+      if (fetch.worker.joinable()) fetch.worker.join();
+    }
+  }
+};
+
 void RunFetch(RunningFetch& fetch, const std::atomic<bool>& cancelled) {
   HttpWatch watch;
   watch.pulse_ms = kPulseMs;
@@ -379,9 +395,9 @@ std::vector<FeedNews> FetchNews(const std::vector<std::string>& addresses,
   korale::SetMessageObserver(NoteEscape);
   SpeakMessage("PLBUSCA", 1);
   WaitingTick tick;
-  std::atomic<bool> cancelled{false};
-  // A list: each worker holds its own entry while others come and go.
-  std::list<RunningFetch> running;
+  Workers workers;
+  std::atomic<bool>& cancelled = workers.cancelled;
+  std::list<RunningFetch>& running = workers.running;
   // A channel's second request goes before the channels not yet started.
   std::deque<NewsRequest> waiting;
   size_t next = 0;
