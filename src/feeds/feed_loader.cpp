@@ -20,16 +20,23 @@
 // from the copy, and when a fetch fails the copy is offered with its age.
 //
 // A category's feeds can be fetched together, for the count of new items of
-// each: one after another, each read and kept exactly as a load would, under
-// one waiting tick, with ESC ending the fetch under way and the rest.
+// each: a few requests at once, each on a worker thread that does the network
+// part alone, while this thread keeps the waiting tick, sees ESC and reads
+// each answer as it comes, exactly as a load would read and keep it (so the
+// news memory is only ever written from here). ESC ends every request under
+// way at once and the channels not yet started.
 #include "feeds/feed_loader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <deque>
+#include <list>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "catalogue/messages.h"
 #include "console/console.h"
@@ -277,31 +284,95 @@ FeedNews ReadNews(const std::string& address, const std::string& body, bool keep
   return news;
 }
 
-// A channel whose address is a page announcing its feed is counted from
-// that feed, kept under the feed's address as a load keeps it.
-FeedNews FetchOneNews(const std::string& address, WaitingTick& tick, bool discover) {
-  std::optional<CopyInfo> kept = FindKeptCopy(address);
-  HttpValidators validators;
-  if (kept) validators = {kept->etag, kept->last_modified};
-  HttpResult response = Fetch(address, validators, tick);
-  if (response.status == 304 && kept) {
-    if (std::optional<std::string> body = ReadKeptBody(address)) {
-      TouchCopy(address, Now());
-      return ReadNews(address, *body, false, response);
+// How many of a category's channels are fetched at once: enough to hide the
+// slow servers' waits, few enough to stay polite to a site that serves several.
+constexpr size_t kFetchesAtOnce = 3;
+
+// One request for a channel's news. A channel whose address is a page
+// announcing its feed is counted from that feed, kept under the feed's
+// address as a load keeps it.
+struct NewsRequest {
+  size_t channel = 0;
+  std::string address;
+  bool discover = true;   // a page may name the feed to fetch in its place
+  bool validated = true;  // asks with the kept copy's validators
+};
+
+// A request under way on its worker thread, which writes `response` and then
+// `finished`; this thread reads them only after.
+struct RunningFetch {
+  NewsRequest request;
+  std::optional<CopyInfo> kept;  // read here, before the worker starts
+  HttpResult response;
+  std::atomic<bool> finished{false};
+  std::thread worker;
+};
+
+// The requests under way. However the fetch ends (a window closed while it
+// waits ends the program by an exception in the tests), they are cancelled
+// and their threads joined: no worker outlives it.
+struct Workers {
+  std::atomic<bool> cancelled{false};
+  // A list: each worker holds its own entry while others come and go.
+  std::list<RunningFetch> running;
+
+  ~Workers() {
+    cancelled = true;
+    for (RunningFetch& fetch : running) {
+      if (fetch.worker.joinable()) fetch.worker.join();
     }
-    if (!escapePressed) response = Fetch(address, {}, tick);
   }
+};
+
+void RunFetch(RunningFetch& fetch, const std::atomic<bool>& cancelled) {
+  HttpWatch watch;
+  watch.pulse_ms = kPulseMs;
+  watch.worker = true;
+  watch.keep_going = [&cancelled] { return !cancelled.load(); };
+  HttpValidators validators;
+  if (fetch.kept) validators = {fetch.kept->etag, fetch.kept->last_modified};
+  fetch.response = HttpGet(fetch.request.address, watch, validators);
+  fetch.finished = true;
+}
+
+// Reads a finished request: the channel's news, or nothing and the request
+// that comes next for it (the whole feed when the kept copy went meanwhile,
+// or the feed a page announces).
+FeedNews ReadFetched(const RunningFetch& fetch, bool cancelled, std::optional<NewsRequest>& then) {
+  const NewsRequest& request = fetch.request;
+  const HttpResult& response = fetch.response;
   FeedNews news;
+  if (response.status == 304 && fetch.kept) {
+    if (std::optional<std::string> body = ReadKeptBody(request.address)) {
+      TouchCopy(request.address, Now());
+      return ReadNews(request.address, *body, false, response);
+    }
+    if (cancelled) news.problem = "PLCARCAN";
+    else then = NewsRequest{request.channel, request.address, request.discover, false};
+    return news;
+  }
   if (response.failure == HttpFailure::Cancelled) news.problem = "PLCARCAN";
   else if (response.status == 200) {
-    news = ReadNews(address, response.body, true, response);
-    if (news.read || !discover || escapePressed || !LooksLikePage(response.body)) return news;
-    std::vector<std::string> feeds = AnnouncedFeeds(response.body, address);
-    return feeds.empty() ? news : FetchOneNews(feeds.front(), tick, false);
+    news = ReadNews(request.address, response.body, true, response);
+    if (news.read || !request.discover || !LooksLikePage(response.body)) return news;
+    std::vector<std::string> feeds = AnnouncedFeeds(response.body, request.address);
+    if (feeds.empty()) return news;
+    if (cancelled) news.problem = "PLCARCAN";
+    else then = NewsRequest{request.channel, feeds.front(), false, true};
   }
   else if (const char* key = FailureKey(response)) news.problem = key;
   else news.problem = "PLNAOCRG";
   return news;
+}
+
+// This thread's part while the workers fetch: the keys (ESC is seen as the
+// console takes its message), the tick, and a pulse's wait at most, so that
+// a finished request is read soon after.
+void WaitAPulse(WaitingTick& tick) {
+  korale::CurrentView().wait_input(0);
+  korale::ConsoleKeyReady();
+  tick.Pulse();
+  if (!escapePressed) korale::WaitQueueMessageUntil(Clock::now() + std::chrono::milliseconds(kPulseMs));
 }
 
 }  // namespace
@@ -315,16 +386,55 @@ std::vector<FeedNews> FetchNews(const std::vector<std::string>& addresses,
                                 const std::function<void(size_t, const FeedNews&)>& done) {
   if (TakeNewsStateProblem()) SpeakMessage("PLMEMINV", 1);
   std::vector<FeedNews> found(addresses.size());
+  auto finish = [&](size_t i, FeedNews news) {
+    found[i] = std::move(news);
+    if (done) done(i, found[i]);
+  };
   escapePressed = false;
   // ESC while the announcement is spoken counts too.
   korale::SetMessageObserver(NoteEscape);
   SpeakMessage("PLBUSCA", 1);
   WaitingTick tick;
-  for (size_t i = 0; i < addresses.size(); ++i) {
-    if (escapePressed) found[i].problem = "PLCARCAN";
-    else found[i] = FetchOneNews(addresses[i], tick, true);
-    if (done) done(i, found[i]);
+  Workers workers;
+  std::atomic<bool>& cancelled = workers.cancelled;
+  std::list<RunningFetch>& running = workers.running;
+  // A channel's second request goes before the channels not yet started.
+  std::deque<NewsRequest> waiting;
+  size_t next = 0;
+  for (;;) {
+    if (escapePressed) cancelled = true;
+    while (!cancelled && running.size() < kFetchesAtOnce && (!waiting.empty() || next < addresses.size())) {
+      RunningFetch& fetch = running.emplace_back();
+      if (!waiting.empty()) {
+        fetch.request = std::move(waiting.front());
+        waiting.pop_front();
+      } else {
+        fetch.request = {next, addresses[next]};
+        ++next;
+      }
+      if (fetch.request.validated) fetch.kept = FindKeptCopy(fetch.request.address);
+      fetch.worker = std::thread(RunFetch, std::ref(fetch), std::cref(cancelled));
+    }
+    // Once cancelled, each worker ends within its watch's pulse.
+    for (auto it = running.begin(); it != running.end();) {
+      if (!cancelled && !it->finished) {
+        ++it;
+        continue;
+      }
+      it->worker.join();
+      std::optional<NewsRequest> then;
+      FeedNews news = ReadFetched(*it, cancelled, then);
+      if (then) waiting.push_front(std::move(*then));
+      else finish(it->request.channel, std::move(news));
+      it = running.erase(it);
+    }
+    if (running.empty() && (cancelled || (waiting.empty() && next == addresses.size()))) break;
+    WaitAPulse(tick);
   }
+  FeedNews not_started;
+  not_started.problem = "PLCARCAN";
+  for (const NewsRequest& request : waiting) finish(request.channel, not_started);
+  for (; next < addresses.size(); ++next) finish(next, not_started);
   korale::SetMessageObserver(nullptr);
   tick.End();
   if (escapePressed) DropTypedKeys();

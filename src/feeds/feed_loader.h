@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Loading one channel: fetch, recognise, parse, and say what went wrong.
+// Loading one channel: fetch, recognise, parse, and say what went wrong; and
+// fetching a category's channels together for their counts of new items.
 #pragma once
 
 #include <functional>
@@ -25,11 +26,12 @@ struct FeedNews {
   std::string problem;   // when not read: the catalogue key that says why
 };
 
-// Says that the feeds are being fetched, then fetches them one after another
-// under the waiting tick, each read and kept as a load reads and keeps it;
-// nothing is asked and no fault line is written. ESC cancels the fetch under
-// way and the rest (their problem is PLCARCAN). `done` hears each result as
-// it comes.
+// Says that the feeds are being fetched, then fetches a few at a time on
+// worker threads under the waiting tick, each read and kept on this thread as
+// a load reads and keeps it; nothing is asked and no fault line is written.
+// ESC cancels the fetches under way and the rest (their problem is PLCARCAN).
+// `done` hears each result as it comes, in the order the channels finish; no
+// worker is left when this returns.
 std::vector<FeedNews> FetchNews(const std::vector<std::string>& addresses,
                                 const std::function<void(size_t, const FeedNews&)>& done = {});
 

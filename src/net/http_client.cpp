@@ -10,7 +10,8 @@
 // (status line and headers) of at most 256 KiB, a body that ends after 30 s
 // without a byte or at 64 MiB (64 MiB once decoded, too), and 60 s for the
 // whole request. Its watcher (feed loading's ESC and waiting tick) runs
-// throughout.
+// throughout. Requests on different threads run side by side: each keeps its
+// state on its own thread.
 #include "net/http_client.h"
 
 #include <algorithm>
@@ -305,6 +306,7 @@ HttpResult HttpGet(const std::string& address, const HttpWatch& watch, const Htt
   net.deadline = NetClock::now() + std::chrono::milliseconds(limits.request_ms);
   net.keep_going = watch.keep_going;
   net.pulse_ms = watch.pulse_ms;
+  net.worker = watch.worker;
   BeginNetWatch(std::move(net));
   HttpResult result = Fetch(address, validators);
   EndNetWatch();

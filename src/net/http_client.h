@@ -48,9 +48,12 @@ struct HttpValidators {
 
 // Watches a request while it waits: `keep_going` runs whenever a message
 // arrives and at least every `pulse_ms`; its false cancels the request.
+// `worker`: the request runs on a worker thread, which must leave the
+// console and the message queue alone (see NetWatch).
 struct HttpWatch {
   std::function<bool()> keep_going;
   int pulse_ms = 100;
+  bool worker = false;
 };
 
 // Follows redirects of status 301, 302, 303, 307 and 308 (at most 10 in a

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The socket layer over the platform's sockets. Sockets do not block: every
-// wait watches the socket and the console's message queue together, so data is read the moment it arrives and
-// a key is seen the moment it is pressed, and every wait ends at the request's
-// deadline or when its watcher cancels it. Reads and writes go through the TLS
-// layer's dispatch, which uses the plain calls for every connection without a
-// TLS session.
+// wait watches the socket and the console's message queue together, so data
+// is read the moment it arrives and a key is seen the moment it is pressed,
+// and every wait ends at the request's deadline or when its watcher cancels
+// it. Reads and writes go through the TLS layer's dispatch, which uses the
+// plain calls for every connection without a TLS session.
+//
+// Several requests may run at once, one on each thread: the request's state
+// is thread_local rather than a struct handed along, so that no call of the
+// layer changes and a request on the main thread runs as it always has. A
+// worker's request never touches the console, the view or the queue: it
+// waits on its socket alone, a pulse at a time, and its watcher decides.
 #include "net/sockets.h"
 
 #include <algorithm>
@@ -25,19 +31,19 @@
 
 namespace parlume {
 
-int NetworkWait = 20000;
+std::atomic<int> NetworkWait{20000};
 
 namespace {
 
 constexpr int kDefaultNetworkWait = 20000;
 constexpr size_t kHostNameRoom = 128;
 
-int receiveTimeLimit = 30000;
+thread_local int receiveTimeLimit = 30000;
 
-NetWatch watch;
-NetStop stopped = NetStop::None;
-NetClock::time_point nextLook;
-ConnectFailure connectFailure = ConnectFailure::None;
+thread_local NetWatch watch;
+thread_local NetStop stopped = NetStop::None;
+thread_local NetClock::time_point nextLook;
+thread_local ConnectFailure connectFailure = ConnectFailure::None;
 
 ConnectFailure FailureOf(korale::SocketFailure failure) {
   switch (failure) {
@@ -99,6 +105,8 @@ void EndNetWatch() {
 
 NetStop NetStopped() { return stopped; }
 
+bool NetOnWorker() { return watch.worker; }
+
 bool NetWatchAllows() {
   if (stopped != NetStop::None) return false;
   NetClock::time_point now = NetClock::now();
@@ -110,8 +118,10 @@ bool NetWatchAllows() {
   nextLook = now + std::chrono::milliseconds(watch.pulse_ms);
   // Views that read their input only when asked (the window, a key script)
   // turn it into messages here; the console then queues the keys.
-  korale::CurrentView().wait_input(0);
-  korale::ConsoleKeyReady();
+  if (!watch.worker) {
+    korale::CurrentView().wait_input(0);
+    korale::ConsoleKeyReady();
+  }
   if (watch.keep_going && !watch.keep_going()) {
     stopped = NetStop::Cancelled;
     return false;
@@ -129,7 +139,11 @@ WaitEnd AwaitSocket(int handle, bool writing, NetClock::time_point until) {
     if (now >= until) return WaitEnd::Idle;
     NetClock::time_point end = std::min({until, watch.deadline, now + std::chrono::milliseconds(watch.pulse_ms)});
     auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
-    if (korale::WaitSocketOrMessage(handle, writing, left) == korale::SocketWait::Ready) return WaitEnd::Ready;
+    if (watch.worker) {
+      if (korale::WaitSocketWithin(handle, writing, left)) return WaitEnd::Ready;
+    } else if (korale::WaitSocketOrMessage(handle, writing, left) == korale::SocketWait::Ready) {
+      return WaitEnd::Ready;
+    }
   }
 }
 
@@ -209,9 +223,8 @@ int OpenConnection(const std::string& host, uint16_t port) {
     return -1;
   }
   connectFailure = ConnectFailure::None;
-  NetworkWait = kDefaultNetworkWait;
   std::string wait = korale::ReadSetting("KORALE", "TIMEOUT_REDE");
-  if (!wait.empty()) NetworkWait = ParseInteger(wait).value_or(kDefaultNetworkWait);
+  NetworkWait = wait.empty() ? kDefaultNetworkWait : ParseInteger(wait).value_or(kDefaultNetworkWait);
   return handle;
 }
 
@@ -225,8 +238,8 @@ void CloseConnection(int handle) {
 
 bool ConnectionReadable(int handle) {
   if (TlsPending()) return true;
-  bool readable = korale::WaitSocketReadable(handle, std::chrono::microseconds(NetworkWait));
-  korale::ConsoleKeyReady();
+  bool readable = korale::WaitSocketReadable(handle, std::chrono::microseconds(NetworkWait.load()));
+  if (!watch.worker) korale::ConsoleKeyReady();
   return readable;
 }
 

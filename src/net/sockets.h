@@ -3,8 +3,11 @@
 // connections over IPv4, a readiness test that keeps the console's messages
 // flowing, a buffered reader of single bytes and whole lines, and the watch
 // over the request under way (its overall deadline and its cancelling).
+// Each thread runs at most one request at a time, and what a request holds
+// (its watch, why it stopped, why its connect failed) belongs to its thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +21,7 @@ using NetClock = std::chrono::steady_clock;
 
 // How long one readiness test waits for data, in microseconds; set from
 // KORALE/TIMEOUT_REDE at every successful OpenConnection (default 20000).
-extern int NetworkWait;
+extern std::atomic<int> NetworkWait;
 
 // Starts the socket layer; false means the computer has no network.
 bool StartNetwork();
@@ -51,12 +54,12 @@ void SetNameLookup(NameLookup lookup);
 // through AwaitSocket.
 int OpenConnection(const std::string& host, uint16_t port);
 
-// Why the last OpenConnection failed; None after one that succeeded.
+// Why this thread's last OpenConnection failed; None after one that succeeded.
 ConnectFailure LastConnectFailure();
 // Ends the TLS session the connection carries, if any, then closes the socket.
 void CloseConnection(int handle);
 // Decrypted bytes waiting, or the socket readable within NetworkWait; the
-// console processes its messages either way.
+// console processes its messages either way (on the main thread).
 bool ConnectionReadable(int handle);
 
 // How long one receive on a connection may wait without a byte, in
@@ -66,14 +69,21 @@ void SetReceiveTimeLimit(int milliseconds);
 NetClock::time_point ReceiveIdleEnd();
 
 // ---- The watch over the request under way ------------------------------------
-// One request at a time: while it runs, every wait of this layer ends by its
-// deadline, and `keep_going` runs whenever a message arrives and at least
-// every `pulse_ms` (also while data flows); its false cancels the request.
+// One request at a time on each thread: while it runs, every wait of this
+// layer ends by its deadline, and `keep_going` runs whenever a message
+// arrives and at least every `pulse_ms` (also while data flows); its false
+// cancels the request.
+//
+// The console, the view and the message queue belong to the main thread: a
+// request on a worker thread says so with `worker`, and its waits then watch
+// its socket alone and leave the keys to the main thread; its `keep_going`
+// runs on the worker.
 
 struct NetWatch {
   NetClock::time_point deadline = NetClock::time_point::max();
   std::function<bool()> keep_going;
   int pulse_ms = 100;
+  bool worker = false;
 };
 
 enum class NetStop { None, TimedOut, Cancelled };
@@ -83,16 +93,19 @@ void BeginNetWatch(NetWatch watch);
 void EndNetWatch();
 // Why the request under way gave up, once it has.
 NetStop NetStopped();
+// Whether the request under way runs on a worker thread.
+bool NetOnWorker();
 
-// Looks at the queue (at most once a pulse) and at the deadline; false once
-// the request is past its deadline or cancelled.
+// Looks at the queue (at most once a pulse, and never from a worker) and at
+// the deadline; false once the request is past its deadline or cancelled.
 bool NetWatchAllows();
 
 enum class WaitEnd { Ready, Idle, Stopped };
 // Waits on the socket (for reading, or writing) and the message queue
 // together, so data is taken the moment it arrives and a key the moment it
-// is pressed. Idle: `until` passed first. Stopped: see NetStopped(). A
-// negative handle waits on the queue alone.
+// is pressed (a worker's request waits on the socket alone, a pulse at a
+// time). Idle: `until` passed first. Stopped: see NetStopped(). A negative
+// handle waits on the queue alone (a worker's, on nothing).
 WaitEnd AwaitSocket(int handle, bool writing, NetClock::time_point until);
 
 // A plain connection's receive and send, waiting on the socket as they must:

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The TLS layer: one OpenSSL client context for the whole program, at most one
-// session at a time (the HTTP client makes one request at a time), a cache of
-// resumable sessions per host and port, and the dispatch that reads and
-// writes the session's connection through OpenSSL and every other connection
-// through the plain socket calls.
+// The TLS layer: one OpenSSL client context for the whole program, made once
+// by whichever thread needs it first, at most one session at a time on each
+// thread (a thread runs one request at a time, and several threads may run
+// theirs at once), a cache of resumable sessions per host and port shared
+// by all of them under a lock, and the dispatch that reads and writes the
+// session's connection through OpenSSL and every other connection through
+// the plain socket calls.
 //
 // The server's chain is verified against the trusted authorities: the system
 // store, or the PEM file or directory named by KORALE/CERTIFICADOS. The host
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "console/console.h"
@@ -44,12 +47,14 @@ struct ResumableFree {
 };
 using Resumable = std::unique_ptr<SSL_SESSION, ResumableFree>;
 
-bool initialised = false;
+std::once_flag contextMade;
 std::unique_ptr<SSL_CTX, ContextFree> context;
-std::unique_ptr<SSL, SessionFree> session;
-int tlsSocket = 0;
-bool active = false;
-std::string certificateProblem;
+
+// The request under way on this thread.
+thread_local std::unique_ptr<SSL, SessionFree> session;
+thread_local int tlsSocket = 0;
+thread_local bool active = false;
+thread_local std::string certificateProblem;
 
 // A later connection to the same host and port resumes the session of the
 // last verified handshake, which saves the key exchange and the chain check.
@@ -59,9 +64,10 @@ std::string certificateProblem;
 // server that no longer knows the session answers with a full handshake,
 // verified as ever.
 constexpr size_t kResumableLimit = 64;
+std::mutex resumableLock;
 std::map<std::string, Resumable> resumable;
-std::string sessionPlace;  // host:port of the handshake under way
-bool lastResumed = false;
+thread_local std::string sessionPlace;  // host:port of this thread's handshake
+thread_local bool lastResumed = false;
 
 // OpenSSL writes to the socket with plain write(), which raises SIGPIPE when
 // the server has gone away: the signal is held back during each call.
@@ -116,13 +122,15 @@ int KeepResumable(SSL* ssl, SSL_SESSION* offered) {
   }
   SSL_SESSION* copy = SSL_SESSION_dup(offered);
   if (!copy) return 0;
+  std::lock_guard<std::mutex> lock(resumableLock);
   if (resumable.size() >= kResumableLimit && !resumable.count(sessionPlace)) resumable.erase(resumable.begin());
   resumable[sessionPlace].reset(copy);
   return 0;
 }
 
-bool TlsInit() {
-  if (initialised) return true;
+// Once made, the context is only read: OpenSSL lets many threads make
+// sessions from it at once.
+void MakeContext() {
   OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
   context.reset(SSL_CTX_new(TLS_client_method()));
   if (context) {
@@ -133,8 +141,14 @@ bool TlsInit() {
     SSL_CTX_sess_set_new_cb(context.get(), KeepResumable);
     LoadTrustedAuthorities(context.get());
   }
-  initialised = true;
-  return true;
+}
+
+// The offer of a kept session for `place`; SSL_set_session takes its own
+// reference, so another thread may replace the kept one afterwards.
+bool OfferResumable(SSL* ssl, const std::string& place) {
+  std::lock_guard<std::mutex> lock(resumableLock);
+  auto offered = resumable.find(place);
+  return offered != resumable.end() && SSL_set_session(ssl, offered->second.get()) == 1;
 }
 
 bool TlsConnect(int handle, const std::string& host, uint16_t port) {
@@ -159,9 +173,7 @@ bool TlsConnect(int handle, const std::string& host, uint16_t port) {
                SSL_set1_host(session.get(), host.c_str()) == 1;
   }
   sessionPlace = Place(host, port);
-  auto offered = resumable.find(sessionPlace);
-  bool offering =
-      name_set && offered != resumable.end() && SSL_set_session(session.get(), offered->second.get()) == 1;
+  bool offering = name_set && OfferResumable(session.get(), sessionPlace);
   int result = -1;
   tlsSocket = handle;
   while (name_set) {
@@ -177,7 +189,10 @@ bool TlsConnect(int handle, const std::string& host, uint16_t port) {
     long verified = SSL_get_verify_result(session.get());
     if (verified != X509_V_OK) certificateProblem = X509_verify_cert_error_string(verified);
     // A session that led to a failure is not offered again.
-    if (offering) resumable.erase(sessionPlace);
+    if (offering) {
+      std::lock_guard<std::mutex> lock(resumableLock);
+      resumable.erase(sessionPlace);
+    }
   }
   if (result > 0) {
     tlsSocket = handle;
@@ -219,7 +234,8 @@ int TlsRead(void* buffer, int size, NetClock::time_point until) {
       case SSL_ERROR_ZERO_RETURN:
         return -1;
       default:
-        korale::WriteLine("Erro SSL: " + std::to_string(e));
+        // The console is the main thread's.
+        if (!NetOnWorker()) korale::WriteLine("Erro SSL: " + std::to_string(e));
         return -1;
     }
   }
@@ -242,7 +258,7 @@ int TlsWrite(const void* data, int length, NetClock::time_point until) {
 }  // namespace
 
 int OpenSecureConnection(const std::string& host, uint16_t port) {
-  TlsInit();
+  std::call_once(contextMade, MakeContext);
   certificateProblem.clear();
   int handle = OpenConnection(host, port);
   if (handle > 0 && !TlsConnect(handle, host, port)) {
@@ -256,7 +272,10 @@ const std::string& TlsCertificateProblem() { return certificateProblem; }
 
 bool TlsResumedSession() { return lastResumed; }
 
-void TlsForgetSessions() { resumable.clear(); }
+void TlsForgetSessions() {
+  std::lock_guard<std::mutex> lock(resumableLock);
+  resumable.clear();
+}
 
 void TlsClose() {
   if (session) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TLS over a plain connection for "HTTPS" addresses, and the send and receive
-// dispatch through which all connection data moves.
+// dispatch through which all connection data moves. Each thread has its own
+// session; the trusted authorities and the resumable sessions are shared.
 #pragma once
 
 #include <cstddef>
@@ -14,20 +15,20 @@ namespace parlume {
 // A connection with a completed handshake, or -1: the server's chain must verify
 // against the trusted authorities and its certificate must name `host`.
 int OpenSecureConnection(const std::string& host, uint16_t port);
-// Why the latest handshake refused the server's certificate (untrusted,
-// expired, another name, a weak key ...); empty when it did not.
+// Why this thread's latest handshake refused the server's certificate
+// (untrusted, expired, another name, a weak key ...); empty when it did not.
 const std::string& TlsCertificateProblem();
-// Whether the latest handshake resumed an earlier verified session with the
-// same host and port instead of a full handshake.
+// Whether this thread's latest handshake resumed an earlier verified session
+// with the same host and port instead of a full handshake.
 bool TlsResumedSession();
 // Forgets every session kept for resumption.
 void TlsForgetSessions();
-// Ends the session; the socket itself is the caller's.
+// Ends this thread's session; the socket itself is the caller's.
 void TlsClose();
-// Whether the TLS session runs on this connection.
+// Whether this thread's TLS session runs on this connection.
 bool TlsCarries(int handle);
 
-// Decrypted bytes are waiting in the session.
+// Decrypted bytes are waiting in this thread's session.
 bool TlsPending();
 
 // A receive that waits for data, at most until `until` (and within the

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The TLS layer on Windows, through SChannel: one client credential for the
 // whole program (SChannel keeps resumable sessions per credential and server
-// name), at most one session at a time (the HTTP client makes one request at
-// a time), and the dispatch that reads and writes the session's connection
-// through SChannel and every other connection through the plain socket calls.
+// name), made once and shared by every thread like the configured roots and
+// their chain engine; at most one session at a time on each thread (a thread
+// runs one request at a time, and several threads may run theirs at once);
+// and the dispatch that reads and writes the session's connection through
+// SChannel and every other connection through the plain socket calls.
 //
 // The trust decision is the program's own, never SChannel's: the handshake
 // runs with manual validation, then the server's certificate is chained
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "console/console.h"
@@ -60,7 +63,10 @@ constexpr ULONG kRequest = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC
 // bytes never complete one is cut off here rather than filling memory.
 constexpr size_t kIncomingLimit = 1 << 17;
 
-bool initialised = false;
+// Shared by every thread. The credential is acquired under the lock and
+// only read by the handshakes that use it.
+std::once_flag authoritiesLoaded;
+std::mutex credentialsLock;
 bool haveCredentials = false;
 CredHandle credentials;
 // Null: the system's chain engine. With configured authorities, an engine
@@ -69,19 +75,20 @@ bool configured = false;
 HCERTCHAINENGINE engine = nullptr;
 HCERTSTORE configuredRoots = nullptr;
 
-bool haveContext = false;
-CtxtHandle context;
-SecPkgContext_StreamSizes sizes{};
-std::string sessionHost;
-int tlsSocket = 0;
-bool active = false;
+// The request under way on this thread.
+thread_local bool haveContext = false;
+thread_local CtxtHandle context;
+thread_local SecPkgContext_StreamSizes sizes{};
+thread_local std::string sessionHost;
+thread_local int tlsSocket = 0;
+thread_local bool active = false;
 // The peer ended the session, or broke it: nothing more is read from it.
-bool ended = false;
-std::string incoming;  // received, not yet decrypted
-std::string plain;     // decrypted, not yet read
-size_t plainRead = 0;
-std::string certificateProblem;
-bool lastResumed = false;
+thread_local bool ended = false;
+thread_local std::string incoming;  // received, not yet decrypted
+thread_local std::string plain;     // decrypted, not yet read
+thread_local size_t plainRead = 0;
+thread_local std::string certificateProblem;
+thread_local bool lastResumed = false;
 
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return std::wstring();
@@ -147,6 +154,7 @@ void LoadTrustedAuthorities() {
 }
 
 bool AcquireCredentials() {
+  std::lock_guard<std::mutex> lock(credentialsLock);
   if (haveCredentials) return true;
   SCHANNEL_CRED settings{};
   settings.dwVersion = SCHANNEL_CRED_VERSION;
@@ -158,13 +166,6 @@ bool AcquireCredentials() {
   haveCredentials = AcquireCredentialsHandleW(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &settings, nullptr,
                                               nullptr, &credentials, &expiry) == SEC_E_OK;
   return haveCredentials;
-}
-
-bool TlsInit() {
-  if (initialised) return true;
-  LoadTrustedAuthorities();
-  initialised = true;
-  return true;
 }
 
 // Receives more of the peer's bytes onto `incoming`; false at the end of the
@@ -442,8 +443,9 @@ int TlsRead(void* buffer, int size, NetClock::time_point until) {
       case Decrypted::Broken:
         ended = true;
         // Linux shows OpenSSL's code for a protocol error here; the user
-        // sees the same line whichever library found the broken record.
-        korale::WriteLine("Erro SSL: 1");
+        // sees the same line whichever library found the broken record (the
+        // console is the main thread's).
+        if (!NetOnWorker()) korale::WriteLine("Erro SSL: 1");
         continue;
       case Decrypted::NeedMore:
         break;
@@ -499,7 +501,7 @@ void SendCloseNotify() {
 }  // namespace
 
 int OpenSecureConnection(const std::string& host, uint16_t port) {
-  TlsInit();
+  std::call_once(authoritiesLoaded, LoadTrustedAuthorities);
   certificateProblem.clear();
   lastResumed = false;
   int handle = OpenConnection(host, port);
@@ -515,7 +517,9 @@ const std::string& TlsCertificateProblem() { return certificateProblem; }
 bool TlsResumedSession() { return lastResumed; }
 
 // SChannel's sessions belong to the credential: a new one starts afresh.
+// Called with no request under way, as a handshake uses the credential.
 void TlsForgetSessions() {
+  std::lock_guard<std::mutex> lock(credentialsLock);
   if (haveCredentials) FreeCredentialsHandle(&credentials);
   haveCredentials = false;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TCP over IPv4 as the system gives it: sockets that never block, and one wait
-// on a socket and the message queue together. A socket is an int, -1 for none.
+// TCP over IPv4 as the system gives it: sockets that never block, and waits
+// on a socket and the message queue together, or on a socket alone. A socket
+// is an int, -1 for none.
 #pragma once
 
 #include <chrono>
@@ -43,6 +44,11 @@ enum class SocketWait { Ready, Message, TimedOut };
 // Waits until the socket can be read (or written), a message is queued, or
 // `limit` passes. A negative handle waits for a message alone.
 SocketWait WaitSocketOrMessage(int handle, bool writing, std::chrono::milliseconds limit);
+// The same on the socket alone, for a thread that must leave the message
+// queue to the one that owns it: true once the socket is ready (a failed
+// connect counts), false when `limit` passed. A negative handle waits out
+// the limit.
+bool WaitSocketWithin(int handle, bool writing, std::chrono::milliseconds limit);
 // Code that writes to a socket with the plain calls (OpenSSL does) holds back
 // the signal a peer that has gone away would raise, and swallows one raised
 // meanwhile; the token restores what was before. Windows has no such signal.

@@ -3,13 +3,16 @@
 // category is fetched, and the menu then says each one with its count of new
 // items or why it could not be read. The real program shows the counts, uses
 // and renews the kept copies, and lets one failing channel stop no other.
-// ESC while a slow channel loads is pressed by that channel's server itself,
-// so the case runs in-process where the server can post the key.
+// Several channels are fetched at once; ESC while slow channels load is
+// pressed by a server itself, so those cases run in-process where the
+// servers see one another's requests and can post the key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "index/channel_index.h"
 #include "platform/message_queue.h"
@@ -130,27 +133,63 @@ TEST_F(CategoryNews, F5SaysEachChannelWithItsNewItemsAndAFailureStopsNoOther) {
   EXPECT_TRUE(Contains(Trace(), "say Jornal, 2 novas"));
 }
 
-// In-process: the slow channel's server presses ESC once it has the request.
-class CategoryNewsEscape : public testing_support::ConsoleTest {};
-
-TEST_F(CategoryNewsEscape, EscapeCancelsTheSlowChannelAndTheRestButKeepsWhatCame) {
-  net_testing::TestServer fast(net_testing::Respond(Ok(Feed({"A"}))));
-  net_testing::TestServer slow([](net_testing::Peer& peer) {
-    korale::PostQueueMessage(korale::Message{korale::MessageKind::Char, 27});
-    peer.WaitForClose();
-  });
-  net_testing::TestServer later(net_testing::Respond(Ok(Feed({"B"}))));
-  parlume::indexFilePath = UserDir() + "/parlume.ini";
-  WriteFile(parlume::indexFilePath, "[Serra]\nRapido=" + fast.Address("/a.xml") + "\nLento=" + slow.Address("/b.xml") +
-                                        "\nDepois=" + later.Address("/c.xml") + "\n");
-  std::string name, address;
-  Run("<F5>", [&] { parlume::ChooseChannel("Serra", name, address); });
-  std::vector<std::string> screen = Screen();
-  for (const char* entry : {"Rapido, 1 notícia", "Lento, Carregamento cancelado.", "Depois, Carregamento cancelado."}) {
-    EXPECT_TRUE(std::any_of(screen.begin(), screen.end(),
-                            [&](const std::string& row) { return row.rfind(entry, 0) == 0; }))
-        << "not in the menu: " << entry;
+// In-process, where the servers see one another's requests and can press ESC.
+class CategoryNewsHere : public testing_support::ConsoleTest {
+ protected:
+  using Channel = std::pair<std::string, const net_testing::TestServer*>;
+  // F5 in the menu of a category of these channels, each served at /feed.xml.
+  void PressF5(const std::vector<Channel>& channels) {
+    parlume::indexFilePath = UserDir() + "/parlume.ini";
+    std::string index = "[Serra]\n";
+    for (const auto& [name, server] : channels) index += name + "=" + server->Address("/feed.xml") + "\n";
+    WriteFile(parlume::indexFilePath, index);
+    std::string name, address;
+    Run("<F5>", [&] { parlume::ChooseChannel("Serra", name, address); });
   }
+  void ExpectInMenu(const std::vector<std::string>& entries) {
+    std::vector<std::string> screen = Screen();
+    for (const std::string& entry : entries) {
+      EXPECT_TRUE(std::any_of(screen.begin(), screen.end(),
+                              [&](const std::string& row) { return row.rfind(entry, 0) == 0; }))
+          << "not in the menu: " << entry;
+    }
+  }
+};
+
+TEST_F(CategoryNewsHere, SlowChannelsAreFetchedTogether) {
+  // Each server holds its answer until all three requests have come (a few
+  // seconds at most): fetched one after another, every one would answer
+  // before the next was asked.
+  std::atomic<int> asked{0}, answered_alone{0};
+  auto slow = [&](const std::string& title) {
+    return [&, title](net_testing::Peer& peer) {
+      ++asked;
+      for (int waited = 0; asked < 3 && waited < 5000 && peer.Pause(10); waited += 10) {
+      }
+      if (asked < 3) ++answered_alone;
+      peer.Send(Ok(Feed({title})));
+    };
+  };
+  net_testing::TestServer one(slow("A")), two(slow("B")), three(slow("C"));
+  PressF5({{"Um", &one}, {"Dois", &two}, {"Tres", &three}});
+  EXPECT_EQ(answered_alone, 0);
+  ExpectInMenu({"Um, 1 notícia", "Dois, 1 notícia", "Tres, 1 notícia"});
+}
+
+TEST_F(CategoryNewsHere, EscapeCancelsTheChannelsUnderWayAndTheRestButKeepsWhatCame) {
+  // The slow ones never answer: the last of them to be asked presses ESC,
+  // with the fast one read and the three in flight.
+  std::atomic<int> asked{0};
+  auto slow = [&](net_testing::Peer& peer) {
+    if (++asked == 3) korale::PostQueueMessage(korale::Message{korale::MessageKind::Char, 27});
+    peer.WaitForClose();
+  };
+  net_testing::TestServer fast(net_testing::Respond(Ok(Feed({"A"}))));
+  net_testing::TestServer slow1(slow), slow2(slow), slow3(slow);
+  net_testing::TestServer later(net_testing::Respond(Ok(Feed({"B"}))));
+  PressF5({{"Rapido", &fast}, {"Lento", &slow1}, {"Lerdo", &slow2}, {"Moroso", &slow3}, {"Depois", &later}});
+  ExpectInMenu({"Rapido, 1 notícia", "Lento, Carregamento cancelado.", "Lerdo, Carregamento cancelado.",
+                "Moroso, Carregamento cancelado.", "Depois, Carregamento cancelado."});
   EXPECT_EQ(later.Connections(), 0) << "nothing is fetched after ESC";
 }
 

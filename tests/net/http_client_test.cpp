@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "body_helpers.h"
+#include "console/key_queue.h"
+#include "platform/message_queue.h"
 #include "server_helpers.h"
 
 namespace {
@@ -409,6 +411,30 @@ TEST_F(HttpClientTest, WatcherCancelsTheRequestAndTheConnectionIsClosed) {
   EXPECT_EQ(looks, 5);
   for (int i = 0; i < 500 && !closed_by_client; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(closed_by_client);
+}
+
+// The queue is the main thread's: a key queued while a worker's request
+// waits is still there, untaken, when the request ends.
+TEST_F(HttpClientTest, RequestOnAWorkerLeavesTheQueueAloneAndItsWatcherStillCancels) {
+  TestServer server([](Peer& peer) {
+    peer.Send("HTTP/1.0 200 OK\r\n\r\nsome");
+    peer.WaitForClose();
+  });
+  korale::DrainKeyQueue();
+  korale::PostQueueMessage(korale::Message{korale::MessageKind::Char, 'q'});
+  std::atomic<int> looks{0};
+  HttpWatch watch;
+  watch.worker = true;
+  watch.pulse_ms = 5;
+  watch.keep_going = [&looks] { return ++looks < 5; };
+  HttpResult result;
+  std::thread([&] { result = HttpGet(server.Address("/"), watch); }).join();
+  EXPECT_EQ(result.failure, HttpFailure::Cancelled);
+  EXPECT_EQ(looks, 5);
+  EXPECT_EQ(korale::KeyQueueCount(), 0);
+  korale::Message message;
+  ASSERT_TRUE(korale::PeekQueueMessage(message));
+  EXPECT_EQ(message.code, 'q');
 }
 
 TEST_F(HttpClientTest, WatcherRunsWhileTheBodyFlows) {

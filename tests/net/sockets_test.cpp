@@ -176,7 +176,7 @@ TEST_F(SocketsTest, NetworkWaitComesFromTheSettingAfterEachConnection) {
     NetworkWait = -7;
     int handle = OpenConnection("127.0.0.1", ntohs(address.sin_port));
     ASSERT_GT(handle, 0);
-    EXPECT_EQ(NetworkWait, c.want) << c.setting;
+    EXPECT_EQ(NetworkWait.load(), c.want) << c.setting;
     CloseConnection(handle);
   }
   close(listener);

@@ -265,6 +265,28 @@ TEST_F(SchannelTest, EscapeEndsAHandshakeThatNeverAnswers) {
   EXPECT_EQ(result.failure, HttpFailure::Cancelled);
 }
 
+// Two worker threads at once, as F5 runs them: the long page's session
+// keeps receiving while the other thread's handshake is refused.
+TEST_F(SchannelTest, RequestsOnTwoThreadsAtOnceKeepTheirOwnSessionAndVerdict) {
+  const std::string expected = BigText();
+  HttpWatch worker;
+  worker.worker = true;
+  HttpResult mine, theirs;
+  std::string their_problem;
+  std::thread first([&] { mine = HttpGet(Address("good"), worker); });
+  std::thread second([&] {
+    theirs = HttpGet(Address("other_name"), worker);
+    their_problem = TlsCertificateProblem();
+  });
+  second.join();
+  first.join();
+  EXPECT_EQ(mine.status, 200) << mine.reason;
+  EXPECT_TRUE(mine.body == expected) << mine.body.size() << " bytes";
+  EXPECT_EQ(theirs.failure, HttpFailure::Certificate);
+  EXPECT_EQ(their_problem, "hostname mismatch");
+  EXPECT_EQ(TlsCertificateProblem(), "") << "this thread made no request";
+}
+
 TEST_F(SchannelTest, PlainHttpStillGoesThroughPlainCallsAfterTls) {
   ASSERT_EQ(HttpGet(Address("good")).status, 200);
   LoopbackServer plain(Reply("HTTP/1.0 200 OK\r\n\r\nplain", false));

@@ -3,7 +3,10 @@
 
 #include <openssl/ssl.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "net/http_client.h"
 #include "server_helpers.h"
@@ -116,6 +119,39 @@ TEST_F(TlsTest, SessionsAreKeptPerPortOfTheSameHost) {
   EXPECT_EQ(HttpGet(Secure(first)).body, "one");
   EXPECT_EQ(first.Resumed(), (std::vector<bool>{false, true}));
   EXPECT_EQ(second.Resumed(), (std::vector<bool>{false}));
+}
+
+// The good request's session stays open, its answer held back, while the
+// other thread's handshake meets a certificate for another name.
+TEST_F(TlsTest, RequestsOnTwoThreadsAtOnceKeepTheirOwnSessionAndVerdict) {
+  std::atomic<bool> refused{false};
+  TestServer good(
+      [&](Peer& peer) {
+        for (int waited = 0; !refused && waited < 5000 && peer.Pause(10); waited += 10) {
+        }
+        peer.Send("HTTP/1.0 200 OK\r\n\r\nmine");
+      },
+      &Certificates().good);
+  TestServer other(Respond("HTTP/1.0 200 OK\r\n\r\nsecret"), &Certificates().other_name);
+  HttpWatch worker;
+  worker.worker = true;
+  HttpResult mine, theirs;
+  std::thread first([&] { mine = HttpGet(Secure(good), worker); });
+  for (int waited = 0; good.Requests().empty() && waited < 5000; waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::thread second([&] {
+    theirs = HttpGet(Secure(other), worker);
+    refused = true;
+  });
+  second.join();
+  first.join();
+  EXPECT_EQ(mine.status, 200);
+  EXPECT_EQ(mine.body, "mine");
+  EXPECT_EQ(mine.failure, HttpFailure::None) << mine.reason;
+  EXPECT_EQ(theirs.failure, HttpFailure::Certificate);
+  EXPECT_NE(theirs.reason.find("hostname mismatch"), std::string::npos) << theirs.reason;
+  EXPECT_TRUE(other.Requests().empty());
 }
 
 TEST_F(TlsTest, HandshakeThatBreaksOffIsNotACertificateFailure) {

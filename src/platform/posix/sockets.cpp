@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // POSIX sockets. The wait polls the socket and the message wake's eventfd
-// together; sends use MSG_NOSIGNAL so a peer that has gone away cannot end
+// together, or the socket alone; sends use MSG_NOSIGNAL so a peer that has gone away cannot end
 // the program with SIGPIPE.
 #include "platform/sockets.h"
 
@@ -156,6 +156,13 @@ SocketWait WaitSocketOrMessage(int handle, bool writing, std::chrono::millisecon
   if (poll(fds, 2, timeout) <= 0) return SocketWait::TimedOut;
   if ((fds[0].revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) != 0) return SocketWait::Ready;
   return SocketWait::Message;
+}
+
+bool WaitSocketWithin(int handle, bool writing, std::chrono::milliseconds limit) {
+  int timeout = limit.count() < 0 ? 0 : static_cast<int>(limit.count());
+  // poll passes over a negative descriptor and just waits.
+  pollfd fd{handle, static_cast<short>(writing ? POLLOUT : POLLIN), 0};
+  return poll(&fd, 1, timeout) > 0 && (fd.revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) != 0;
 }
 
 int HoldBrokenPipeSignal() {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Winsock2. A socket's number stays an int for the layers above (Windows
 // keeps socket handles within 32 bits). The wait ties the socket's events to an
-// event object and waits on it and the message wake together.
+// event object and waits on it and the message wake together; the wait on a
+// socket alone is a plain select.
 #include "platform/sockets.h"
 
 #include <winsock2.h>
@@ -172,6 +173,22 @@ SocketWait WaitSocketOrMessage(int handle, bool writing, std::chrono::millisecon
   }
   WSACloseEvent(event);
   return end;
+}
+
+bool WaitSocketWithin(int handle, bool writing, std::chrono::milliseconds limit) {
+  DWORD timeout = limit.count() < 0 ? 0 : static_cast<DWORD>(limit.count());
+  if (handle < 0) {
+    Sleep(timeout);
+    return false;
+  }
+  // A failed connect shows in the exception set, not the writable one.
+  fd_set ready, failed;
+  FD_ZERO(&ready);
+  FD_ZERO(&failed);
+  FD_SET(Socket(handle), &ready);
+  if (writing) FD_SET(Socket(handle), &failed);
+  timeval wait{static_cast<long>(timeout / 1000), static_cast<long>(timeout % 1000) * 1000};
+  return select(0, writing ? nullptr : &ready, writing ? &ready : nullptr, writing ? &failed : nullptr, &wait) > 0;
 }
 
 bool WaitSocketReadable(int handle, std::chrono::microseconds limit) {
