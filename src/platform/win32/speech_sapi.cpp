@@ -48,7 +48,8 @@ constexpr auto kOpenLimit = std::chrono::milliseconds(3000);
 constexpr auto kCloseLimit = std::chrono::milliseconds(1000);
 // A call to the voice comes back within this.
 constexpr auto kAnswerLimit = std::chrono::milliseconds(1000);
-// A message handed over begins within this: the engine may still be loading.
+// A message handed over is taken and begins within this: the engine may
+// still be loading.
 constexpr auto kBeginLimit = std::chrono::milliseconds(2000);
 // A word may take this much longer than its expected length.
 constexpr auto kMessageMargin = std::chrono::milliseconds(1000);
@@ -103,7 +104,7 @@ struct Link {
   unsigned epoch = 0;           // moved on by each stop
   bool cancel = false;
   bool in_call = false;         // a call to the voice has not come back
-  Clock::time_point call_since;
+  Clock::time_point call_due;
   bool refused = false;         // the voice refused a message or its status
   Clock::time_point progress;   // the front utterance was sent, or its last word began
 };
@@ -185,10 +186,11 @@ void Work(std::shared_ptr<Link> l, int rate, std::string language) {
     l->opened = true;
     l->ready = voice.p != nullptr;
     l->changed.notify_all();
-    // Each pass makes at most one call with the lock let go around it.
-    auto call = [&](auto&& make) {
+    // Calls to the voice are made with the lock let go; the program's thread
+    // sees how long one has been out.
+    auto call = [&](auto&& make, Clock::duration limit = kAnswerLimit) {
       l->in_call = true;
-      l->call_since = Clock::now();
+      l->call_due = Clock::now() + limit;
       lock.unlock();
       auto result = make();
       lock.lock();
@@ -213,7 +215,8 @@ void Work(std::shared_ptr<Link> l, int rate, std::string language) {
         l->front_sent = true;
         l->progress = Clock::now();
         ULONG stream = 0;
-        HRESULT hr = call([&] { return voice->Speak(input.c_str(), flags, &stream); });
+        // The first text may wait for the engine to load.
+        HRESULT hr = call([&] { return voice->Speak(input.c_str(), flags, &stream); }, kBeginLimit);
         if (epoch == l->epoch && FAILED(hr)) l->refused = true;
         else if (epoch == l->epoch && !l->utterances.empty()) l->utterances.front().stream = stream;
       } else if (l->front_sent) {
@@ -338,7 +341,7 @@ bool SpeechServiceSpeaking() {
     std::lock_guard<std::mutex> lock(link->mutex);
     Clock::time_point now = Clock::now();
     speaking = link->in_call || !link->utterances.empty();
-    late = link->refused || (link->in_call && now > link->call_since + kAnswerLimit) ||
+    late = link->refused || (link->in_call && now > link->call_due) ||
            (link->front_sent && !link->utterances.empty() && now > NextProgressDue(*link));
   }
   if (late) {
