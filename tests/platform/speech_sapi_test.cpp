@@ -266,7 +266,7 @@ TEST_F(StandInVoiceTest, AVoiceThatHangsGivesBackWhatItWasGiven) {
 }
 
 TEST_F(StandInVoiceTest, AVoiceFallingSilentMidTextGivesBackFromTheWordItWasSaying) {
-  // The voice counts its input's characters, markup included: "tudo" begins
+  // SAPI counts positions in the whole input, markup included: "tudo" begins
   // after "Bom dia, " and, with a pitch, after the opening tag as well.
   for (int pitch : {0, 20}) {
     std::wstring open_tag = pitch ? L"<pitch absmiddle=\"2\">" : L"";
