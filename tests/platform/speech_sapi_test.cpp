@@ -77,6 +77,7 @@ struct Script {
   std::vector<DWORD> flags;
   int purges = 0;
   LONG rate = 0;
+  std::wstring voice;           // the token set, if any
   int references = 0;
 };
 Script script;
@@ -130,7 +131,14 @@ class StandInVoice : public ISpVoice {
     script.rate = rate;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE SetVoice(ISpObjectToken*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetVoice(ISpObjectToken* token) override {
+    wchar_t* id = nullptr;
+    if (FAILED(token->GetId(&id))) return E_FAIL;
+    std::lock_guard<std::mutex> lock(script.mutex);
+    script.voice = id;
+    CoTaskMemFree(id);
+    return S_OK;
+  }
 
   HRESULT STDMETHODCALLTYPE SetNotifySink(ISpNotifySink*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetNotifyWindowMessage(HWND, UINT, WPARAM, LPARAM) override { return E_NOTIMPL; }
@@ -249,6 +257,51 @@ TEST_F(StandInVoiceTest, TextRateAndPitchReachTheVoice) {
     FinishSaying();
     WaitWhileSpeaking();
     EXPECT_FALSE(SpeechServiceFailed());
+    SpeechServiceClose();
+    WaitForTheVoiceLetGo();
+  }
+}
+
+// Installed voices, as SAPI keeps them in the registry, with the languages
+// they speak. Wine's SAPI lists every voice whatever the language asked for.
+class InstalledVoices {
+ public:
+  InstalledVoices(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> voices) {
+    for (auto [name, languages] : voices) {
+      std::wstring key = std::wstring(kTokens) + L"\\" + name;
+      HKEY attributes;
+      if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, (key + L"\\Attributes").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                          nullptr, &attributes, nullptr) != ERROR_SUCCESS) {
+        return;
+      }
+      made_.push_back(key);
+      RegSetValueExW(attributes, L"Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(languages),
+                     static_cast<DWORD>((wcslen(languages) + 1) * sizeof(wchar_t)));
+      RegCloseKey(attributes);
+    }
+  }
+  ~InstalledVoices() {
+    for (const std::wstring& key : made_) RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+  }
+  bool Made(size_t n) const { return made_.size() == n; }
+
+ private:
+  static constexpr const wchar_t* kTokens = L"SOFTWARE\\Microsoft\\Speech\\Voices\\Tokens";
+  std::vector<std::wstring> made_;
+};
+
+TEST_F(StandInVoiceTest, PortugueseAskedForTakesTheBrazilianVoice) {
+  InstalledVoices installed({{L"KoraleTestA", L"409"}, {L"KoraleTestB", L"816"}, {L"KoraleTestC", L"816;416"}});
+  if (!installed.Made(3)) GTEST_SKIP() << "voices cannot be installed here (no administrator)";
+  struct Case {
+    const char* language;
+    std::wstring voice;
+  };
+  for (const Case& c : {Case{"pt-BR", L"KoraleTestC"}, Case{"en", L""}}) {
+    script.voice.clear();
+    ASSERT_TRUE(SpeechServiceOpen(0, 0, 0, c.language));
+    std::wstring set = script.voice.substr(script.voice.find_last_of(L'\\') + 1);
+    EXPECT_EQ(set, c.voice) << c.language;
     SpeechServiceClose();
     WaitForTheVoiceLetGo();
   }

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cwchar>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -43,6 +44,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const wchar_t* kVoicesCategory = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Speech\\Voices";
 // Portuguese (Brazil) as a token's language attribute.
 constexpr const wchar_t* kBrazilianVoice = L"Language=416";
+constexpr unsigned long kBrazilianLanguage = 0x416;
 
 constexpr auto kOpenLimit = std::chrono::milliseconds(3000);
 constexpr auto kCloseLimit = std::chrono::milliseconds(1000);
@@ -154,22 +156,49 @@ Utterance MakeUtterance(const std::string& utf8, int pitch) {
   return u;
 }
 
+// Whether a voice speaks Portuguese (Brazil): its token's language attribute
+// lists language ids in hexadecimal, separated by ";".
+bool SpeaksBrazilianPortuguese(ISpObjectToken* token) {
+  ComRef<ISpDataKey> attributes;
+  wchar_t* languages = nullptr;
+  if (FAILED(token->OpenKey(L"Attributes", &attributes.p)) ||
+      FAILED(attributes->GetStringValue(L"Language", &languages)) || !languages) {
+    return false;
+  }
+  bool found = false;
+  for (wchar_t* at = languages; *at && !found;) {
+    wchar_t* end = at;
+    found = wcstoul(at, &end, 16) == kBrazilianLanguage;
+    at = end == at ? at + 1 : end;
+  }
+  CoTaskMemFree(languages);
+  return found;
+}
+
+// The first Brazilian voice installed, or null. The attribute is checked on
+// each token too: not every SAPI (Wine's) filters by it.
+ComRef<ISpObjectToken> BrazilianVoice() {
+  ComRef<ISpObjectTokenCategory> category;
+  ComRef<IEnumSpObjectTokens> tokens;
+  if (FAILED(CoCreateInstance(CLSID_SpObjectTokenCategory, nullptr, CLSCTX_ALL, IID_ISpObjectTokenCategory,
+                              category.out())) ||
+      FAILED(category->SetId(kVoicesCategory, FALSE)) ||
+      FAILED(category->EnumTokens(kBrazilianVoice, nullptr, &tokens.p)) || !tokens.p) {
+    return {};
+  }
+  for (ComRef<ISpObjectToken> token; tokens->Next(1, &token.p, nullptr) == S_OK; token = ComRef<ISpObjectToken>()) {
+    if (SpeaksBrazilianPortuguese(token.p)) return token;
+  }
+  return {};
+}
+
 // The voice made and set: the Brazilian one when Portuguese is asked for and
 // installed, else the default; null where SAPI is missing or does not answer.
 ComRef<ISpVoice> MakeVoice(int rate, const std::string& language) {
   ComRef<ISpVoice> voice;
   if (FAILED(CoCreateInstance(CLSID_SpVoice, nullptr, CLSCTX_ALL, IID_ISpVoice, voice.out()))) return {};
   if (language.size() >= 2 && (language[0] | 0x20) == 'p' && (language[1] | 0x20) == 't') {
-    ComRef<ISpObjectTokenCategory> category;
-    ComRef<IEnumSpObjectTokens> tokens;
-    ComRef<ISpObjectToken> token;
-    if (SUCCEEDED(CoCreateInstance(CLSID_SpObjectTokenCategory, nullptr, CLSCTX_ALL, IID_ISpObjectTokenCategory,
-                                   category.out())) &&
-        SUCCEEDED(category->SetId(kVoicesCategory, FALSE)) &&
-        SUCCEEDED(category->EnumTokens(kBrazilianVoice, nullptr, &tokens.p)) && tokens.p &&
-        tokens->Next(1, &token.p, nullptr) == S_OK) {
-      voice->SetVoice(token.p);
-    }
+    if (ComRef<ISpObjectToken> token = BrazilianVoice(); token.p) voice->SetVoice(token.p);
   }
   // A voice that cannot take its rate or tell its status cannot be followed.
   SPVOICESTATUS status{};
