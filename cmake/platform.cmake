@@ -10,7 +10,7 @@
 if(WIN32)
   set(KORALE_SYSTEM_DIR win32)
   # The Linux desktop's views, sound and speech service: win32/ has its own
-  # window view and sound; win32/desktop.cpp answers for the rest.
+  # window view, sound and speech (SAPI 5); win32/desktop.cpp answers for the rest.
   set(KORALE_SYSTEM_LEAVES_OUT view_terminal.cpp view_window.cpp audio_sdl.cpp speech_service.cpp)
   set(PARLUME_TLS_SOURCE src/net/tls_schannel.cpp)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
@@ -64,8 +64,8 @@ endif()
 function(korale_system_libraries target)
   if(WIN32)
     # Sockets; the window view (GDI, windows, clipboard); sound (waveOut);
-    # starting programs.
-    target_link_libraries(${target} PUBLIC Threads::Threads ws2_32 gdi32 user32 winmm shell32)
+    # starting programs; SAPI 5 voices through COM.
+    target_link_libraries(${target} PUBLIC Threads::Threads ws2_32 gdi32 user32 winmm shell32 ole32 sapi)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/third_party/espeak-ng/src/include)
     add_dependencies(${target} espeak-ng espeak_data)
     return()

@@ -32,12 +32,14 @@ bool EspeakSynthesize(const EspeakVoice& voice, std::string_view utf8, bool phon
                       bool (*sink)(const int16_t* samples, size_t count, void* context),
                       void* context);
 
-// The desktop's speech service (speech-dispatcher). Open answers false when the
-// service cannot be reached or does not answer within about a second. Rate
-// and pitch are -100..100. No call waits on the service without a bound: a
-// call or a message's begin not answered within about a second, or a stretch
-// of a message not said within its expected length and a margin, ends the
-// connection, and Speaking answers false from then on.
+// The desktop's speech service: speech-dispatcher on Linux, a SAPI 5 voice on
+// Windows (Portuguese when `language` asks for it and one is installed). Open
+// answers false when the service is absent, or does not answer within about a
+// second (a few where it loads an engine). Rate and pitch are -100..100. No
+// call waits on the service without a bound: a call or a message's begin not
+// answered within about a second (or two), or a stretch of a message not said
+// within its expected length and a margin, ends the connection, and Speaking
+// answers false from then on.
 bool SpeechServiceOpen(int voice_type, int rate, int pitch, const std::string& language);
 bool SpeechServiceSay(const std::string& utf8);
 bool SpeechServiceSpeaking();

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The external engines. The desktop's speech service (speech-dispatcher)
-// speaks for the types 5 and 54, as SAPI 5 does on Windows. The other types
-// are libespeak-ng voices read on a worker thread of their own, whose samples
-// stream to the audio device beside the wave player: its own Brazilian voice
-// for most types, and for type 3 the MBROLA voice named by DEVORIZO/MBROLA_DB,
-// which cannot start where MBROLA is not installed.
+// The external engines. The desktop's speech service (speech-dispatcher on
+// Linux, a SAPI 5 voice on Windows) speaks for the types 5 and 54. The other
+// types are libespeak-ng voices read on a worker thread of their own, whose
+// samples stream to the audio device beside the wave player: its own Brazilian
+// voice for most types, and for type 3 the MBROLA voice named by
+// DEVORIZO/MBROLA_DB, which cannot start where MBROLA is not installed.
 #include "voice/speech_engines.h"
 
 #include <algorithm>

@@ -263,11 +263,15 @@ TEST_F(SpeechTest, ExternalEngineReadsTextAndRecordedSoundsWaitForIt) {
 }
 
 TEST_F(SpeechTest, EnginesThatCannotStartLeaveTheBuiltInSynthesizerReading) {
-  // No MBROLA voice and no speech service on a test machine.
+  // No MBROLA voice and no speech service on a test machine; under Wine, SAPI
+  // answers "not implemented". An absent engine is not a failed one: no notice.
   for (const char* type : {"3", "5", "54"}) {
     WriteSettings(std::string("[TRADUTOR]\nSAPI=S\nDIRLETRAS=") + letters_ + "\n[SERVFALA]\nTIPOSAPI=" + type + "\n");
     EndSpeech();
+    TakeTrace();
     StartSpeech(3, "");
+    EXPECT_FALSE(SpeechEngineActive()) << type;
+    EXPECT_EQ(TakeTrace(), Lines{}) << type;
     phrases.clear();
     Speak("Bom dia");
     EXPECT_EQ(phrases, Lines{"Bom dia "}) << type;

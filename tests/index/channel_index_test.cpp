@@ -19,9 +19,16 @@
 #include <unistd.h>
 
 #include <csignal>
+#else
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #endif
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/text_conversion.h"
 #include "test_support.h"
 
@@ -174,6 +181,64 @@ TEST_F(ChannelIndexTest, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(FilesInDir(), 1u) << "no temporary file is left behind";
   indexFilePath = dir_ + "/gone/parlume.ini";
   EXPECT_EQ(WriteChannel("Esportes", "Lance", "http://l"), IndexChange::NotSaved) << "no directory";
+}
+#endif
+
+#ifdef _WIN32
+// Another program holds the index open as a search indexer or a virus scanner
+// does: reading, sharing reading and writing but not deletion, so the index
+// cannot be replaced while it holds it.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path)
+      : handle_(CreateFileW(korale::FileSystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~HeldFile() { Release(); }
+  bool Holding() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void Release() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+TEST_F(ChannelIndexTest, AWriteWaitsForAnotherProgramHoldingTheIndex) {
+  const std::string before = "[Esportes]\nGlobo=http://g\n";
+  Write(before);
+  {
+    // Let go while the write is under way: its temporary file stands beside
+    // the index, and the replace has been refused for a while.
+    HeldFile held(indexFilePath);
+    ASSERT_TRUE(held.Holding());
+    std::atomic<bool> written = false;
+    std::string temporary;
+    std::thread holder([&] {
+      while (!written && FilesInDir() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        if (entry.path().filename() != "parlume.ini") temporary = entry.path().filename().string();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      held.Release();
+    });
+    IndexChange change = WriteChannel("Esportes", "Lance", "http://l");
+    written = true;
+    holder.join();
+    EXPECT_EQ(change, IndexChange::Kept);
+    EXPECT_EQ(temporary.rfind(".korale-", 0), 0u) << temporary << ": one left by a crash would never be cleared";
+    EXPECT_EQ(Contents(), before + "Lance=http://l\n");
+    EXPECT_EQ(FilesInDir(), 1u);
+  }
+  {
+    // Held past the wait: an honest failure, the old index whole, nothing left behind.
+    HeldFile held(indexFilePath);
+    ASSERT_TRUE(held.Holding());
+    EXPECT_EQ(WriteChannel("Esportes", "UOL", "http://u"), IndexChange::NotSaved);
+    EXPECT_EQ(Contents(), before + "Lance=http://l\n");
+    EXPECT_EQ(FilesInDir(), 1u) << "no temporary file is left behind";
+  }
+  EXPECT_EQ(WriteChannel("Esportes", "UOL", "http://u"), IndexChange::Kept) << "once let go, the index is written";
 }
 #endif
 

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the Linux desktop gives and Windows does not have yet: the terminal
-// view, the speech service and the desktop clipboard tools. Each answers as
-// absent does on Linux: a terminal that is not at hand, an engine that cannot
-// start, a clipboard tool that is not there.
+// view and the desktop clipboard tools. Each answers as absent does on Linux:
+// a terminal that is not at hand, a clipboard tool that is not there.
 #include "platform/clipboard.h"
-#include "platform/speech_libraries.h"
 #include "platform/view.h"
 #include "platform/view_support.h"
 
@@ -28,14 +26,6 @@ const View terminalView = {
 };
 
 bool TerminalAtHand() { return false; }
-
-bool SpeechServiceOpen(int, int, int, const std::string&) { return false; }
-bool SpeechServiceSay(const std::string&) { return false; }
-bool SpeechServiceSpeaking() { return false; }
-bool SpeechServiceFailed() { return true; }
-std::string SpeechServiceUnspoken() { return ""; }
-void SpeechServiceStop() {}
-void SpeechServiceClose() {}
 
 bool DesktopClipboardCopy(const std::string&) { return false; }
 std::optional<std::string> DesktopClipboardPaste() { return std::nullopt; }

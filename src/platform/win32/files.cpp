@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whole files on Windows. A replacement is written and flushed to a temporary
 // file beside the file, then moved over it; another program holding the file
-// open (an editor, a virus scanner) is waited for a little.
+// open (an editor, a search indexer, a virus scanner) is waited for a few
+// seconds, and past that the write fails with the old file as it was. The
+// temporary file is named as on Linux (".korale-" and more), so one left by a
+// crash is found and removed at the next start.
 #include "platform/files.h"
 
 #include "platform/win32/windows_text.h"
 
+#include <atomic>
 #include <string>
 
 namespace korale {
 
 namespace {
 
-constexpr int kMoveTries = 20;
+// A scanner lets go of a file within a second or so; a program that holds it
+// longer is not waited for.
+constexpr ULONGLONG kMoveWaitMs = 3000;
 constexpr DWORD kMovePauseMs = 50;
 
 struct Handle {
@@ -25,30 +31,36 @@ struct Handle {
   Handle& operator=(const Handle&) = delete;
 };
 
-std::wstring TemporaryBeside(const std::wstring& path) {
+// A new file beside `path` under a name no other file has, open for writing.
+HANDLE CreateTemporaryBeside(const std::wstring& path, std::wstring& temp) {
   size_t slash = path.find_last_of(L"\\/");
   std::wstring dir = slash == std::wstring::npos ? L"." : path.substr(0, slash);
-  wchar_t name[MAX_PATH + 16];
-  if (dir.size() >= MAX_PATH - 14 || GetTempFileNameW(dir.c_str(), L"kor", 0, name) == 0) return std::wstring();
-  return name;
+  static std::atomic<unsigned> counter = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    wchar_t name[32];
+    swprintf(name, 32, L"\\.korale-%lx-%x", GetCurrentProcessId(),
+             static_cast<unsigned>(GetTickCount64()) + ++counter);
+    temp = dir + name;
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
 }
 
 // The contents written whole and flushed to a new temporary file beside `path`.
 std::wstring WriteTemporaryBeside(const std::wstring& path, std::string_view contents) {
-  std::wstring temp = TemporaryBeside(path);
-  if (temp.empty()) return temp;
+  std::wstring temp;
   bool ok = false;
   {
-    Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.h != INVALID_HANDLE_VALUE) {
-      size_t done = 0;
-      while (done < contents.size()) {
-        DWORD chunk = static_cast<DWORD>(std::min<size_t>(contents.size() - done, 1 << 20)), written = 0;
-        if (!WriteFile(file.h, contents.data() + done, chunk, &written, nullptr) || written == 0) break;
-        done += written;
-      }
-      ok = done == contents.size() && FlushFileBuffers(file.h);
+    Handle file(CreateTemporaryBeside(path, temp));
+    if (file.h == INVALID_HANDLE_VALUE) return std::wstring();
+    size_t done = 0;
+    while (done < contents.size()) {
+      DWORD chunk = static_cast<DWORD>(std::min<size_t>(contents.size() - done, 1 << 20)), written = 0;
+      if (!WriteFile(file.h, contents.data() + done, chunk, &written, nullptr) || written == 0) break;
+      done += written;
     }
+    ok = done == contents.size() && FlushFileBuffers(file.h);
   }
   if (ok) return temp;
   DeleteFileW(temp.c_str());
@@ -102,10 +114,12 @@ bool WriteFileAtomically(const std::string& given, std::string_view contents) {
   std::wstring path = WidePath(given);
   std::wstring temp = WriteTemporaryBeside(path, contents);
   if (temp.empty()) return false;
-  for (int tries = 0; tries < kMoveTries; ++tries) {
+  ULONGLONG until = GetTickCount64() + kMoveWaitMs;
+  for (;;) {
     if (MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     DWORD error = GetLastError();
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+    bool held = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    if (!held || GetTickCount64() >= until) break;
     Sleep(kMovePauseMs);
   }
   DeleteFileW(temp.c_str());
