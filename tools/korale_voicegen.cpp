@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
   // reads it (the translator's phonemes): every recording is brought to it,
   // so a recorded word is as loud as the speech around it.
   if (korale::LoadTranslatorFiles((data / "..").string()) != 0) {
-    std::fprintf(stderr, "korale-voicegen: cannot read regras.rgr and portug.exc beside %s\n", data.c_str());
+    std::fprintf(stderr, "korale-voicegen: cannot read regras.rgr and portug.exc beside %s\n", data.string().c_str());
     return 1;
   }
   std::string phonemes;
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
       std::vector<int16_t> speech = TrimSilence(Synthesize(row.fields[0]), rate);
       ToLevel(speech, rate, level);
       if (speech.empty() || !WriteSpeech(file, speech, rate)) {
-        std::fprintf(stderr, "korale-voicegen: cannot make %s\n", file.c_str());
+        std::fprintf(stderr, "korale-voicegen: cannot make %s\n", file.string().c_str());
         ++failed;
         continue;
       }
@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
     std::vector<int16_t> speech = TrimSilence(Synthesize(utf8), rate);
     ToLevel(speech, rate, level);
     if (speech.empty() || !WriteSpeech(file, speech, rate)) {
-      std::fprintf(stderr, "korale-voicegen: cannot make %s\n", file.c_str());
+      std::fprintf(stderr, "korale-voicegen: cannot make %s\n", file.string().c_str());
       ++failed;
       continue;
     }
