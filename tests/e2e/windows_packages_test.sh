@@ -72,6 +72,9 @@ package() {
 
 case $what in
 program)
+  # A window program: no empty console window opens beside it.
+  x86_64-w64-mingw32-objdump -p "$from/bin/parlume.exe" | grep -q 'Subsystem.*Windows GUI' ||
+    fail "parlume.exe is a console program"
   expect_greeting "$from/bin/parlume.exe"
   # Not a portable copy: the index is the user's, in %APPDATA%\KORALE.
   [ -f "$roaming/KORALE/parlume.ini" ] || fail "no index in %APPDATA%\\KORALE"
