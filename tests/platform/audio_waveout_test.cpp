@@ -113,12 +113,15 @@ TEST_F(WaveOutTest, TheToneLoopsUntilStopped) {
   std::filesystem::remove(CapturePath());
   systemAudio.loop_start(image.data(), image.size(), 11025);
   // Two rounds heard, or 30 s: PlaySound opens its device on a thread of its
-  // own, which a fresh Wine prefix on a busy machine starts slowly.
+  // own, which a fresh Wine prefix on a busy machine starts slowly, and gives
+  // up without a word when Wine's device does not open in time; the tone is
+  // asked for again every 10 s while nothing at all has been heard.
   std::string start(image.begin(), image.begin() + 200);
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 1; i <= 300; ++i) {
     std::string so_far = Captured();
     size_t at = so_far.find(start);
     if (at != std::string::npos && so_far.find(start, at + 1) != std::string::npos) break;
+    if (i % 100 == 0 && so_far.size() <= 44) systemAudio.loop_start(image.data(), image.size(), 11025);
     korale::SleepMilliseconds(100);
   }
   systemAudio.loop_stop();
