@@ -4,9 +4,7 @@
 // of the whole fetch, the channels read and kept as the menu has them. Run
 // one after another the fetch takes the sum of the waits; run a few at a
 // time, about the sum divided by how many run together.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include "net/sockets.h"
 #include "platform/paths.h"
 #include "state/news_state.h"
+#include "loopback.h"
 
 namespace {
 
@@ -42,17 +41,7 @@ std::string Feed() {
 class SlowServer {
  public:
   SlowServer() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int yes = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 16);
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = bench::ListenOnLoopback(port_);
     thread_ = std::thread([this] { Serve(); });
   }
   ~SlowServer() {

@@ -12,11 +12,9 @@
 // Each side is warmed up with one fetch before it is timed. The ratios are
 // printed at the end; the goals are at most 1.1 times libcurl and curl for
 // the bodies, and within 10 ms of curl for the late answer.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
@@ -37,6 +35,7 @@
 #include <vector>
 
 #include "net/http_client.h"
+#include "loopback.h"
 
 extern char** environ;
 
@@ -59,17 +58,7 @@ class Server {
     body.resize(size, 'x');
     response_ = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
                 std::to_string(body.size()) + "\r\n\r\n" + body;
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int yes = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 16);
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = bench::ListenOnLoopback(port_);
     thread_ = std::thread([this] { Serve(); });
   }
   ~Server() {

@@ -12,9 +12,7 @@
 //              and parsed, its time renewed, the new items counted.
 // The feed is 300 items, about 330 KB, from a loopback server; the memory is
 // a fresh database in a temporary state directory.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +25,7 @@
 #include "feeds/feed_parse.h"
 #include "net/http_client.h"
 #include "state/news_state.h"
+#include "loopback.h"
 
 namespace {
 
@@ -46,17 +45,7 @@ std::string Feed(const std::string& title = "Serra") {
 class Server {
  public:
   Server() : body_(Feed()), other_(Feed("Serrb")) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int yes = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 16);
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = bench::ListenOnLoopback(port_);
     thread_ = std::thread([this] { Serve(); });
   }
   ~Server() {
