@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/text_conversion.h"
 #include "platform/view.h"
@@ -53,6 +54,38 @@ inline CellSize WindowCellSize(const ViewSettings& settings, int work_width, int
   int height = settings.char_height > 0 ? settings.char_height : static_cast<int>(std::lrint(work_height / 734.0 * 28));
   return {std::max(width, 1), std::max(height, 1)};
 }
+
+// What a window view has drawn of the grid, so that only what changed is
+// drawn again.
+struct ShownGrid {
+  uint8_t chars[ScreenModel::rows][ScreenModel::columns];
+  uint8_t attrs[ScreenModel::rows][ScreenModel::columns];
+  bool valid = false;
+
+  void Note(int row, int column, uint8_t byte, uint8_t attr) {
+    chars[row][column] = byte;
+    attrs[row][column] = attr;
+  }
+  bool Shows(const ScreenModel& screen, int row, int column) const {
+    return valid && chars[row][column] == screen.chars[row][column] && attrs[row][column] == screen.attrs[row][column];
+  }
+  // The screen moved up one row since it was drawn: what a scroll leaves.
+  bool ScrolledOneRow(const ScreenModel& screen) const {
+    if (!valid) return false;
+    for (int row = 0; row + 1 < ScreenModel::rows; ++row) {
+      if (std::memcmp(chars[row + 1], screen.chars[row], ScreenModel::columns) != 0 ||
+          std::memcmp(attrs[row + 1], screen.attrs[row], ScreenModel::columns) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // The drawing moved up a row with the screen; its bottom row is drawn next.
+  void MoveUpOneRow() {
+    std::memmove(chars[0], chars[1], sizeof chars[0] * (ScreenModel::rows - 1));
+    std::memmove(attrs[0], attrs[1], sizeof attrs[0] * (ScreenModel::rows - 1));
+  }
+};
 
 struct PixelRect {
   int left, top, width, height;

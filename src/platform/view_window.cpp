@@ -177,7 +177,6 @@ std::vector<SDL_Rect> changed;  // on the window, not yet on the screen
 bool wholeChanged = false;
 SDL_Rect caretRect{};
 bool caretDrawn = false;
-bool shownValid = false;
 Font font;
 int cellWidth = 8, cellHeight = 16, ascent = 12, fontAdvance = 8;
 int gridWidth = 640, gridHeight = 400;
@@ -187,8 +186,7 @@ bool magnifying = false;
 int mouseX = 0, mouseY = 0;
 bool closePosted = false;
 Modifiers lastKeyModifiers;
-uint8_t shownChars[ScreenModel::rows][ScreenModel::columns];
-uint8_t shownAttrs[ScreenModel::rows][ScreenModel::columns];
+ShownGrid shown;
 std::atomic<bool> sdlReady{false};
 std::atomic<bool> wakePending{false};
 Uint32 wakeEvent = 0;
@@ -326,8 +324,7 @@ void DrawCell(int row, int column) {
     SDL_Rect to = cell;
     sdl->UpperBlit(glyph, nullptr, grid.get(), &to);
   }
-  shownChars[row][column] = byte;
-  shownAttrs[row][column] = attr;
+  shown.Note(row, column, byte, attr);
 }
 
 // Copies part of the grid picture to the window, to be shown at the next Show.
@@ -408,17 +405,6 @@ void DrawSpan(int row, int first, int last) {
   Expose(SDL_Rect{first * cellWidth, row * cellHeight, (last - first) * cellWidth, cellHeight});
 }
 
-// The grid moved up one row since it was drawn: what a scroll leaves.
-bool ScrolledOneRow() {
-  for (int row = 0; row + 1 < ScreenModel::rows; ++row) {
-    if (std::memcmp(shownChars[row + 1], screen->chars[row], ScreenModel::columns) != 0 ||
-        std::memcmp(shownAttrs[row + 1], screen->attrs[row], ScreenModel::columns) != 0) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Slow scrolling moves pixels only for the active window whose bottom edge
 // stands more than 32 pixels above the bottom of the screen.
 bool SlowScrollApplies() {
@@ -437,13 +423,12 @@ bool SlowScrollApplies() {
 // row instead and only the new bottom row is drawn.
 void DrawAll() {
   if (!window) return;
-  if (SlowScrollApplies() && ScrolledOneRow() && sdl->LockSurface(grid.get()) == 0) {
+  if (SlowScrollApplies() && shown.ScrolledOneRow(*screen) && sdl->LockSurface(grid.get()) == 0) {
     auto* pixels = static_cast<uint8_t*>(grid.get()->pixels);
     size_t row_bytes = static_cast<size_t>(grid.get()->pitch) * cellHeight;
     std::memmove(pixels, pixels + row_bytes, row_bytes * (ScreenModel::rows - 1));
     sdl->UnlockSurface(grid.get());
-    std::memmove(shownChars[0], shownChars[1], sizeof shownChars[0] * (ScreenModel::rows - 1));
-    std::memmove(shownAttrs[0], shownAttrs[1], sizeof shownAttrs[0] * (ScreenModel::rows - 1));
+    shown.MoveUpOneRow();
     for (int column = 0; column < ScreenModel::columns; ++column) DrawCell(ScreenModel::rows - 1, column);
     ExposeAll();
     return;
@@ -451,10 +436,7 @@ void DrawAll() {
   int top = ScreenModel::rows, bottom = -1, left = ScreenModel::columns, right = -1;
   for (int row = 0; row < ScreenModel::rows; ++row) {
     for (int column = 0; column < ScreenModel::columns; ++column) {
-      if (shownValid && shownChars[row][column] == screen->chars[row][column] &&
-          shownAttrs[row][column] == screen->attrs[row][column]) {
-        continue;
-      }
+      if (shown.Shows(*screen, row, column)) continue;
       DrawCell(row, column);
       top = std::min(top, row);
       bottom = std::max(bottom, row);
@@ -462,7 +444,7 @@ void DrawAll() {
       right = std::max(right, column);
     }
   }
-  shownValid = true;
+  shown.valid = true;
   if (bottom >= 0) {
     Expose(SDL_Rect{left * cellWidth, top * cellHeight, (right - left + 1) * cellWidth, (bottom - top + 1) * cellHeight});
   }
@@ -685,7 +667,7 @@ void FreeAll() {
   snapshot.reset();
   window.reset();
   changed.clear();
-  shownValid = false;
+  shown.valid = false;
   font.reset();
 }
 

@@ -83,9 +83,7 @@ bool focused = false;
 bool magnifying = false;
 int mouseX = 0, mouseY = 0;
 bool closePosted = false;
-uint8_t shownChars[ScreenModel::rows][ScreenModel::columns];
-uint8_t shownAttrs[ScreenModel::rows][ScreenModel::columns];
-bool shownValid = false;
+ShownGrid shown;
 
 bool Held(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
@@ -128,8 +126,7 @@ void DrawCells(int row, int first, int last) {
       char32_t c = CellCharacter(screen->chars[row][end]);
       text[end - start] = c ? static_cast<wchar_t>(c) : L' ';
       advances[end - start] = cellWidth;
-      shownChars[row][end] = screen->chars[row][end];
-      shownAttrs[row][end] = attr;
+      shown.Note(row, end, screen->chars[row][end], attr);
     }
     SetTextColor(dc, Colour(attr & 15));
     SetBkColor(dc, Colour(attr >> 4));
@@ -159,17 +156,6 @@ void DrawSpan(int row, int first, int last) {
   Present(RECT{first * cellWidth, row * cellHeight, last * cellWidth, (row + 1) * cellHeight});
 }
 
-// The grid moved up one row since it was drawn: what a scroll leaves.
-bool ScrolledOneRow() {
-  for (int row = 0; row + 1 < ScreenModel::rows; ++row) {
-    if (std::memcmp(shownChars[row + 1], screen->chars[row], ScreenModel::columns) != 0 ||
-        std::memcmp(shownAttrs[row + 1], screen->attrs[row], ScreenModel::columns) != 0) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Slow scrolling moves pixels only for the active window whose bottom edge
 // stands more than 32 pixels above the bottom of the screen.
 bool SlowScrollApplies() {
@@ -183,30 +169,23 @@ bool SlowScrollApplies() {
 // row is drawn.
 void DrawAll() {
   if (!window) return;
-  if (shownValid && SlowScrollApplies() && ScrolledOneRow()) {
+  if (SlowScrollApplies() && shown.ScrolledOneRow(*screen)) {
     BitBlt(grid.dc(), 0, 0, gridWidth, gridHeight - cellHeight, grid.dc(), 0, cellHeight, SRCCOPY);
-    std::memmove(shownChars[0], shownChars[1], sizeof shownChars[0] * (ScreenModel::rows - 1));
-    std::memmove(shownAttrs[0], shownAttrs[1], sizeof shownAttrs[0] * (ScreenModel::rows - 1));
+    shown.MoveUpOneRow();
     DrawCells(ScreenModel::rows - 1, 0, ScreenModel::columns);
     PresentAll();
     return;
   }
   for (int row = 0; row < ScreenModel::rows; ++row) {
     for (int column = 0; column < ScreenModel::columns; ++column) {
-      if (shownValid && shownChars[row][column] == screen->chars[row][column] &&
-          shownAttrs[row][column] == screen->attrs[row][column]) {
-        continue;
-      }
+      if (shown.Shows(*screen, row, column)) continue;
       int end = column + 1;
-      while (end < ScreenModel::columns && !(shownValid && shownChars[row][end] == screen->chars[row][end] &&
-                                             shownAttrs[row][end] == screen->attrs[row][end])) {
-        ++end;
-      }
+      while (end < ScreenModel::columns && !shown.Shows(*screen, row, end)) ++end;
       DrawCells(row, column, end);
       column = end - 1;
     }
   }
-  shownValid = true;
+  shown.valid = true;
   PresentAll();
 }
 
@@ -453,7 +432,7 @@ void FreeAll() {
   snapshot.Free();
   if (font) DeleteObject(font);
   font = nullptr;
-  shownValid = false;
+  shown.valid = false;
   magnifying = false;
 }
 
