@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clipboard.h"
+#include "screenshot.h"
 #include "test_support.h"
 #include "view_test_helpers.h"
 
@@ -34,14 +35,7 @@ using view_testing::WaitFor;
 
 constexpr int kCellWidth = 10, kCellHeight = 20;
 
-struct Rgb {
-  int red, green, blue;
-  bool operator==(const Rgb& o) const { return red == o.red && green == o.green && blue == o.blue; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-  return out << "(" << c.red << "," << c.green << "," << c.blue << ")";
-}
+using testing_support::Rgb;
 
 const Rgb kPalette[16] = {
   {0, 0, 0},       {0, 0, 255},     {0, 255, 0},     {0, 255, 255},
@@ -50,16 +44,8 @@ const Rgb kPalette[16] = {
   {255, 128, 128}, {255, 128, 255}, {255, 255, 0},   {255, 255, 255},
 };
 
-// A screenshot in binary PPM.
-struct Image {
-  int width = 0, height = 0;
-  std::string pixels;
-
-  Rgb At(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
-    size_t i = (static_cast<size_t>(y) * width + x) * 3;
-    return {static_cast<uint8_t>(pixels[i]), static_cast<uint8_t>(pixels[i + 1]), static_cast<uint8_t>(pixels[i + 2])};
-  }
+// A screenshot of the window, whose cells are kCellWidth by kCellHeight.
+struct Image : testing_support::Screenshot {
   // The colour in the middle of a cell's background (left of any glyph).
   Rgb Cell(int column, int row) const { return At(column * kCellWidth + 1, row * kCellHeight + 1); }
   bool CellHas(int column, int row, const Rgb& colour) const {
@@ -72,31 +58,7 @@ struct Image {
   }
 };
 
-Image ParsePpm(const std::string& data) {
-  Image image;
-  std::istringstream in(data);
-  std::string magic;
-  int depth = 0;
-  in >> magic;
-  auto number = [&](int& value) {
-    in >> std::ws;
-    while (in.peek() == '#') {
-      std::string comment;
-      std::getline(in, comment);
-      in >> std::ws;
-    }
-    in >> value;
-  };
-  number(image.width);
-  number(image.height);
-  number(depth);
-  in.get();
-  if (magic != "P6" || depth != 255) return {};
-  size_t size = static_cast<size_t>(image.width) * image.height * 3;
-  image.pixels.resize(size);
-  in.read(image.pixels.data(), static_cast<std::streamsize>(size));
-  return image;
-}
+Image ParsePpm(const std::string& data) { return Image{testing_support::ParsePpm(data)}; }
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int fd_to_3 = -1) {
   // The given variables come first: a program sees the first of a name, and

@@ -18,6 +18,7 @@
 #include "platform/trace.h"
 #include "platform/view.h"
 #include "platform/win32/windows_text.h"
+#include "screenshot.h"
 #include "test_support.h"
 
 namespace {
@@ -65,34 +66,10 @@ bool RunUnix(const std::string& dir, const std::string& command, bool wait = tru
   return false;
 }
 
-struct Rgb {
-  int red, green, blue;
-  bool operator==(const Rgb& o) const { return red == o.red && green == o.green && blue == o.blue; }
-};
+using testing_support::Rgb;
+using Image = testing_support::Screenshot;
 
-// A screenshot of the whole screen, read from binary PPM.
-struct Image {
-  int width = 0, height = 0;
-  std::string pixels;
-  Rgb At(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
-    size_t i = (static_cast<size_t>(y) * width + x) * 3;
-    return {static_cast<uint8_t>(pixels[i]), static_cast<uint8_t>(pixels[i + 1]), static_cast<uint8_t>(pixels[i + 2])};
-  }
-};
-
-Image ReadPpm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  Image image;
-  int depth = 0;
-  in >> magic >> image.width >> image.height >> depth;
-  in.get();
-  if (magic != "P6" || depth != 255) return {};
-  image.pixels.resize(static_cast<size_t>(image.width) * image.height * 3);
-  in.read(image.pixels.data(), static_cast<std::streamsize>(image.pixels.size()));
-  return image;
-}
+Image ReadPpm(const std::string& path) { return testing_support::ParsePpm(testing_support::ReadText(path)); }
 
 struct Point {
   int x, y;
