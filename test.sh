@@ -8,7 +8,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
 launcher=()
-command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 part() {
   local name=$1 start=$SECONDS
@@ -51,6 +50,12 @@ windows() {
 }
 
 part "deps" scripts/install-deps.sh
+# The compiler cache, shared by every clone of the project: paths are hashed
+# relative to the clone, so a fresh clone compiles only what it changed.
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+fi
 part "linux" linux
 if [ "${PARLUME_CROSS:-1}" = 1 ]; then
   part "windows" windows

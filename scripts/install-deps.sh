@@ -7,6 +7,9 @@ set -euo pipefail
 packages=(
   # toolchain and test libraries
   build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  # the compiler cache test.sh builds through: a second run, or a fresh clone,
+  # compiles only what changed
+  ccache
   # libraries the program links
   libssl-dev zlib1g-dev libsqlite3-dev libncurses-dev libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
   libespeak-ng-dev espeak-ng-data espeak-ng libspeechd-dev
