@@ -2,10 +2,10 @@
 # What differs between the systems built for, in one place: the platform folder,
 # the shared platform files a system leaves out, the TLS file, the libraries.
 #
-# A cross build (Windows with mingw-w64, Linux on arm64) makes the two libraries
-# and their unit tests, run through CMAKE_CROSSCOMPILING_EMULATOR (Wine, qemu).
-# The Windows build makes the programs and their packages too; the end-to-end
-# tests and the arm64 programs are the native build's.
+# A cross build (Windows with mingw-w64, Linux on arm64) makes the libraries,
+# the programs and their packages, and the unit tests, run through
+# CMAKE_CROSSCOMPILING_EMULATOR (Wine, qemu); the end-to-end tests are the
+# native build's.
 
 if(WIN32)
   set(KORALE_SYSTEM_DIR win32)
@@ -21,12 +21,8 @@ else()
 endif()
 set(PARLUME_TLS_SOURCES src/net/tls.cpp src/net/tls_schannel.cpp)
 
-# The programs, the recorded words and the packages: native and Windows builds.
-if(CMAKE_CROSSCOMPILING AND NOT WIN32)
-  set(PARLUME_PROGRAMS OFF)
-else()
-  set(PARLUME_PROGRAMS ON)
-endif()
+# The programs, the recorded words and the packages, on every system.
+set(PARLUME_PROGRAMS ON)
 
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
@@ -34,6 +30,11 @@ if(NOT WIN32)
 endif()
 # Compressed bodies and the news memory: zlib from the system (mingw-w64's on
 # Windows); SQLite from the system, or on Windows from the kept source.
+# Windows has no zlib1.dll: mingw-w64's static libz.a goes into each program
+# (its import library libz.dll.a would be found first).
+if(WIN32)
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
 find_package(ZLIB REQUIRED)
 if(WIN32)
   add_subdirectory(third_party/sqlite)

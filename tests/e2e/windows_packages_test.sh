@@ -6,6 +6,8 @@
 #   zip PACKAGE_DIR         the portable ZIP unpacked and started
 #   installer PACKAGE_DIR   the installer run with /S, the program started from
 #                           the installed folder, the uninstaller run with /S
+#   browser BUILD_DIR       ENTER on an item with NAVEGADOR empty opens the
+#                           page with the browser registered for web addresses
 # Each start is on the headless view with ESC as the only key, in a directory
 # of its own; the program must find its data beside itself and greet the user.
 set -eu
@@ -64,6 +66,27 @@ expect_greeting() {
   grep -qx "play PLFIM" "$run/trace.unix" || fail "the goodbye's recording was not found beside $1"
 }
 
+# DLLs every Windows has in its system folder, from 7 on; a DLL that Wine
+# supplies but Windows lacks (zlib1.dll, libstdc++-6.dll, libwinpthread-1.dll)
+# would let the program start here and nowhere else.
+windows_dlls=" advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll gdi32.dll imm32.dll kernel32.dll
+  msvcrt.dll ole32.dll oleaut32.dll rpcrt4.dll secur32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll
+  version.dll winmm.dll ws2_32.dll "
+
+# Each program and library in the tree at $1 imports only Windows' own DLLs
+# and those shipped beside it.
+check_imports() {
+  find "$1" -type f \( -iname '*.exe' -o -iname '*.dll' \) | while IFS= read -r file; do
+    beside=$(dirname "$file")
+    x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p' | while IFS= read -r dll; do
+      lower=$(printf '%s' "$dll" | tr 'A-Z' 'a-z')
+      case $windows_dlls in *" $lower "*) continue ;; esac
+      [ -n "$(find "$beside" -maxdepth 1 -iname "$dll")" ] && continue
+      fail "${file#"$1"/} imports $dll, which Windows does not have and is not beside it"
+    done
+  done
+}
+
 # The one package of kind $1 (zip, exe) in the package directory.
 package() {
   found=$(ls "$from"/Parlume-1.1-win64."$1" 2>/dev/null) || fail "no .$1 package in $from"
@@ -91,10 +114,16 @@ zip)
   [ "$(ls "$copy/bin" | sort | tr '\n' ' ')" = "libespeak-ng.dll parlume-tool.exe parlume.exe portatil.txt " ] ||
     fail "bin holds: $(ls "$copy/bin")"
   [ ! -e "$copy/share/korale/som/.voicepack" ] || fail "the build's bookkeeping is in the ZIP"
+  check_imports "$copy"
+  [ -f "$copy/LEIA-ME.html" ] || fail "the ZIP has no guide a browser opens"
   expect_greeting "$copy/bin/parlume.exe"
   # The tool reads the translator's rules from the same data.
   wine "$copy/bin/parlume-tool.exe" phonemes "boa tarde" >"$work/tool.log" 2>&1 ||
     fail "parlume-tool.exe: $(cat "$work/tool.log")"
+  # An accented argument reaches the tool whole from Windows' command line,
+  # and its output into a pipe is UTF-8.
+  LC_ALL=C.UTF-8 wine "$copy/bin/parlume-tool.exe" url 'http://exemplo.com.br/notícias#seção' >"$work/url.log" 2>&1
+  tr -d '\r' <"$work/url.log" | grep -qx 'fragment: seção' || fail "the tool's accents: $(cat "$work/url.log")"
   # The index lives in the copy and nothing in the user's profile.
   [ -f "$copy/dados/parlume.ini" ] || fail "no index in the portable folder dados"
   [ ! -e "$roaming/KORALE" ] && [ ! -e "$local_appdata/KORALE" ] || fail "a portable copy wrote to the profile"
@@ -107,7 +136,9 @@ installer)
   wineserver -w
   [ -f "$installed/bin/parlume.exe" ] || fail "nothing installed in %LOCALAPPDATA%\\Programs\\Parlume"
   [ ! -e "$installed/bin/portatil.txt" ] || fail "the installed program is a portable copy"
+  check_imports "$installed"
   [ -f "$menu/Parlume.lnk" ] || fail "no Start menu entry"
+  [ -f "$menu/Guia do Parlume.lnk" ] && [ -f "$installed/LEIA-ME.html" ] || fail "no guide in the Start menu"
   grep -q "^\\[$key\\]" "$WINEPREFIX/user.reg" || fail "no uninstall entry in HKCU"
   grep -q "\"QuietUninstallString\"=.*Desinstalar.exe.* /S" "$WINEPREFIX/user.reg" || fail "no silent uninstall entry"
   if grep -q "^\\[$key\\]" "$WINEPREFIX/system.reg"; then fail "an uninstall entry for every user"; fi
@@ -121,6 +152,51 @@ installer)
   if grep -q "^\\[$key\\]" "$WINEPREFIX/user.reg"; then fail "the uninstall entry is left"; fi
   # The user's own index and settings stay.
   [ -f "$roaming/KORALE/parlume.ini" ] || fail "uninstalling removed the user's index"
+  ;;
+browser)
+  # A channel on a loopback web server, and a stand-in for the registered
+  # browser that writes down the address the shell gave it.
+  site="$work/site"
+  mkdir -p "$site" "$roaming/KORALE"
+  cat >"$site/feed.xml" <<'FEED'
+<?xml version="1.0" encoding="UTF-8"?>
+<rss version="2.0"><channel><title>Serra</title><link>http://serra.example/</link>
+<item><title>Feira de inverno</title><link>http://serra.example/feira?dia=1&amp;hora=2</link></item>
+</channel></rss>
+FEED
+  python3 -u -m http.server --bind 127.0.0.1 --directory "$site" 0 >"$work/server.log" 2>&1 &
+  server=$!
+  trap 'kill $server 2>/dev/null; cleanup' EXIT
+  port=""
+  for _ in $(seq 100); do
+    port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$work/server.log")
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  [ -n "$port" ] || fail "the web server did not start: $(cat "$work/server.log")"
+  printf '[Serra]\r\nNoticias=http://127.0.0.1:%s/feed.xml\r\n' "$port" >"$roaming/KORALE/parlume.ini"
+  cat >"$work/browser.reg" <<'REG'
+REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Classes\http\shell\open\command]
+@="C:\\windows\\system32\\cmd.exe /c echo \"%1\">C:\\aberto.txt"
+REG
+  wine regedit /S "$(windows_path "$work/browser.reg")"
+  run="$work/run"
+  mkdir -p "$run"
+  printf 'N<ENTER><ENTER><ENTER>' >"$run/keys"
+  (cd "$run" && KORALE_VIEW=headless KORALE_AUDIO=null KORALE_KEYS="$(windows_path "$run/keys")" \
+    KORALE_SCREEN="$(windows_path "$run/screen")" KORALE_TRACE="$(windows_path "$run/trace")" \
+    wine "$from/bin/parlume.exe" >"$run/log" 2>&1) || fail "parlume.exe ended badly: $(cat "$run/log")"
+  wineserver -w
+  tr -d '\r' <"$run/trace" >"$run/trace.unix"
+  grep -qx 'run open http://serra.example/feira?dia=1&hora=2' "$run/trace.unix" ||
+    fail "the registered browser was not started: $(grep '^run' "$run/trace.unix")"
+  grep -qx 'play PLABNAV' "$run/trace.unix" || fail "not told the browser is opening"
+  if grep -q '^run .*lynx' "$run/trace.unix"; then fail "lynx was started"; fi
+  if grep -q 'PLERRNAV' "$run/trace.unix"; then fail "heard \"Erro ao chamar o navegador\""; fi
+  opened=$(tr -d '\r"' <"$WINEPREFIX/drive_c/aberto.txt" 2>/dev/null | sed 's/ *$//')
+  [ "$opened" = 'http://serra.example/feira?dia=1&hora=2' ] || fail "the browser got: $opened"
   ;;
 *)
   fail "unknown test $what"
