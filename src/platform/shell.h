@@ -38,6 +38,11 @@ bool StartInTerminal(const std::vector<std::string>& argv, const std::string& di
 // read as an option.
 bool OpenWithDesktop(const std::string& document);
 
+// The talking browser that ENTER starts when NAVEGADOR is empty: lynx in a
+// Linux terminal; none on Windows, which has no text browser of its own, so
+// the page opens in the desktop's registered browser instead.
+std::string DefaultTextBrowser();
+
 // Whether the text is an http or https address (the scheme in any case).
 bool IsWebAddress(std::string_view address);
 // Opens an address from a feed with the desktop's browser. Only http and

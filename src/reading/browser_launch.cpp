@@ -35,11 +35,15 @@ void WaitWhileSpeaking() {
 }  // namespace
 
 void OpenInSpeechBrowser(std::string_view address) {
+  std::string browser = korale::ReadSetting("PARLUME", "NAVEGADOR");
+  if (browser.empty()) browser = korale::DefaultTextBrowser();
+  if (browser.empty()) {
+    OpenInDefaultBrowser(address);
+    return;
+  }
   korale::WriteLine(address);
   korale::WriteLine();
   SpeakMessage("PLCHANAV", 1);
-  std::string browser = korale::ReadSetting("PARLUME", "NAVEGADOR");
-  if (browser.empty()) browser = "lynx";
   if (LooksLikeOption(address)) {
     SpeakMessage("PLERRNAV", 1);
     return;

@@ -7,7 +7,8 @@
 
 namespace parlume {
 
-// ENTER: the environment's talking browser (setting NAVEGADOR).
+// ENTER: the environment's talking browser (setting NAVEGADOR); where the
+// system has none and NAVEGADOR is empty, the desktop's browser, as Ctrl+ENTER.
 void OpenInSpeechBrowser(std::string_view address);
 // Ctrl+ENTER: the desktop's browser for web pages.
 void OpenInDefaultBrowser(std::string_view address);

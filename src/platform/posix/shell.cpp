@@ -164,4 +164,6 @@ bool OpenWithDesktop(const std::string& document) {
 
 bool OpenWebAddress(const std::string& address) { return IsWebAddress(address) && OpenWithDesktop(address); }
 
+std::string DefaultTextBrowser() { return "lynx"; }
+
 }  // namespace korale

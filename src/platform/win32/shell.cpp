@@ -123,4 +123,6 @@ bool OpenWebAddress(const std::string& address) {
   return true;
 }
 
+std::string DefaultTextBrowser() { return ""; }
+
 }  // namespace korale
