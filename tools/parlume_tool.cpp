@@ -3,8 +3,8 @@
 // command line (the program itself reads none).
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/tool_console.h"
 #include "tools/commands.h"
 
 namespace {
@@ -30,10 +30,12 @@ constexpr Command kCommands[] = {
   {"say", "say TEXTO SAÍDA.wav   o que a fala toca para o texto, num arquivo WAV", CommandSay},
 };
 
-int Usage() {
-  std::fprintf(stderr, "uso: parlume-tool COMANDO [ARGUMENTOS]\n");
-  for (const Command& c : kCommands) std::fprintf(stderr, "  %s\n", c.usage);
-  return 2;
+// Asked for (--help), the usage is the answer; after a mistake, it is the
+// error's explanation.
+int Usage(FILE* to, int code) {
+  std::fprintf(to, "uso: parlume-tool COMANDO [ARGUMENTOS]\n");
+  for (const Command& c : kCommands) std::fprintf(to, "  %s\n", c.usage);
+  return code;
 }
 
 }  // namespace
@@ -52,9 +54,13 @@ void SetVariable(const std::string& name, const std::string& value) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
+  korale::ShowUtf8InConsole();
+  Arguments args = korale::ToolArguments(argc, argv);
+  if (args.empty()) return Usage(stderr, 2);
+  if (args[0] == "--help" || args[0] == "-h") return Usage(stdout, 0);
   for (const Command& c : kCommands) {
-    if (std::strcmp(argv[1], c.name) == 0) return c.run(Arguments(argv + 2, argv + argc));
+    if (args[0] == c.name) return c.run(Arguments(args.begin() + 1, args.end()));
   }
-  return Usage();
+  std::fprintf(stderr, "parlume-tool: comando desconhecido: %s\n", args[0].c_str());
+  return Usage(stderr, 2);
 }

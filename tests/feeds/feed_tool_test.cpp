@@ -97,3 +97,27 @@ TEST_F(FeedToolTest, HtmlReadsUtf8OrWindows1252) {
 }
 
 }  // namespace
+
+// Asked for, the usage is the answer; a mistyped command is named before it.
+TEST_F(FeedToolTest, HelpIsAnAnswerAndAnUnknownCommandIsNamed) {
+  const struct {
+    const char* arguments;
+    int code;
+    const char* out_starts;
+    const char* err_starts;
+  } cases[] = {
+    {"--help", 0, "uso: parlume-tool COMANDO", ""},
+    {"fed x.xml", 2, "", "parlume-tool: comando desconhecido: fed\nuso: parlume-tool COMANDO"},
+    {"", 2, "", "uso: parlume-tool COMANDO"},
+  };
+  for (const auto& c : cases) {
+    int code = RunProgram({"/bin/sh", "-c", "cd '" + dir_ + "' && '" + tool_ + "' " + c.arguments + " >out.txt 2>err.txt"});
+    EXPECT_EQ(code, c.code) << c.arguments;
+    EXPECT_EQ(ReadText(dir_ + "/out.txt").rfind(c.out_starts, 0), 0u) << c.arguments;
+    std::string err = ReadText(dir_ + "/err.txt");
+    EXPECT_EQ(err.rfind(c.err_starts, 0), 0u) << c.arguments << ": " << err;
+    if (*c.err_starts == '\0') {
+      EXPECT_EQ(err, "") << c.arguments;
+    }
+  }
+}
