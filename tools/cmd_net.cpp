@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/messages.h"
 #include "feeds/feed_discovery.h"
 #include "feeds/feed_encoding.h"
 #include "net/http_client.h"
+#include "net/trust_setting.h"
 #include "net/url.h"
 #include "platform/paths.h"
 #include "platform/text_conversion.h"
@@ -99,6 +101,9 @@ int CommandGet(const Arguments& args) {
   SetVariable("KORALE_VIEW", "headless");
   korale::RecordStartDirectory();
   parlume::HttpResult result = parlume::HttpGet(korale::Utf8ToCp1252(args[0]));
+  if (parlume::TakeTrustSettingProblem()) {
+    std::fprintf(stderr, "parlume-tool: %s\n", korale::Cp1252ToUtf8(parlume::MessageText("PLCERSIS")).c_str());
+  }
   if (std::string failure = FailureText(result, args[0]); !failure.empty()) {
     std::fprintf(stderr, "parlume-tool: %s\n", failure.c_str());
   }

@@ -116,6 +116,7 @@ constexpr Entry kCatalogue[] = {
   {"PLGRANDE", "A resposta do site é grande demais."},
   {"PLLERCOP", "Ler a cópia "},
   {"PLMEMINV", "Não consegui abrir a memória das notícias; sigo sem ela."},
+  {"PLCERSIS", "A pasta de certificados configurada não existe; uso as do sistema."},
   {"PLNOVAS", "novas"},
   {"PLNOVA", "nova"},
   {"PLNENHUM", "Nenhuma nova."},

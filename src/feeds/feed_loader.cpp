@@ -46,6 +46,7 @@
 #include "feeds/feed_discovery.h"
 #include "feeds/feed_parse.h"
 #include "net/http_client.h"
+#include "net/trust_setting.h"
 #include "platform/message_queue.h"
 #include "platform/view.h"
 #include "state/news_state.h"
@@ -232,6 +233,7 @@ bool Load(const std::string& address, TRss& channel, bool discover, std::string*
   HttpValidators validators;
   if (kept) validators = {kept->etag, kept->last_modified};
   HttpResult response = FetchAlone(address, validators);
+  if (TakeTrustSettingProblem()) SpeakMessage("PLCERSIS", 1);
   if (response.status == 304 && kept) {
     if (std::optional<std::string> body = ReadKeptBody(address)) {
       TouchCopy(address, Now());
@@ -438,6 +440,7 @@ std::vector<FeedNews> FetchNews(const std::vector<std::string>& addresses,
   korale::SetMessageObserver(nullptr);
   tick.End();
   if (escapePressed) DropTypedKeys();
+  if (TakeTrustSettingProblem()) SpeakMessage("PLCERSIS", 1);
   return found;
 }
 

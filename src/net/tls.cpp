@@ -19,17 +19,15 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "console/console.h"
-#include "console/settings.h"
 #include "net/sockets.h"
+#include "net/trust_setting.h"
 #include "platform/sockets.h"
-#include "platform/text_conversion.h"
 
 namespace parlume {
 
@@ -82,26 +80,18 @@ class SigpipeHeld {
   int token_;
 };
 
-// The configured authorities replace the system store. A directory is read
-// file by file, so its certificates need no hashed names.
+// The configured authorities replace the system store, unless they hold no
+// certificate at all.
 void LoadTrustedAuthorities(SSL_CTX* ctx) {
-  std::string configured = korale::ReadSetting("KORALE", "CERTIFICADOS");
-  if (configured.empty()) {
-    SSL_CTX_set_default_verify_paths(ctx);
-    return;
+  std::optional<std::vector<std::string>> files = ConfiguredAuthorityFiles();
+  int loaded = 0;
+  if (files) {
+    for (const std::string& file : *files) loaded += SSL_CTX_load_verify_locations(ctx, file.c_str(), nullptr) == 1;
+    ERR_clear_error();
+    if (loaded > 0) return;
+    NoteTrustSettingUnusable();
   }
-  std::filesystem::path path(korale::Cp1252ToUtf8(configured));
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
-      if (entry.is_regular_file(error)) {
-        SSL_CTX_load_verify_locations(ctx, entry.path().c_str(), nullptr);
-      }
-    }
-  } else {
-    SSL_CTX_load_verify_locations(ctx, path.c_str(), nullptr);
-  }
-  ERR_clear_error();
+  SSL_CTX_set_default_verify_paths(ctx);
 }
 
 // Waits for what OpenSSL asked for; false when the wait ended first.

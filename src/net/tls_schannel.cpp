@@ -25,17 +25,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "console/console.h"
-#include "console/settings.h"
 #include "net/sockets.h"
+#include "net/trust_setting.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
-#include "platform/text_conversion.h"
 
 namespace parlume {
 
@@ -127,26 +125,24 @@ void AddPemCertificates(HCERTSTORE store, const std::string& pem) {
 // change to it; a store merely added to the chain would count as
 // intermediates only, and one installed in the user's roots would outlive
 // the program and ask the user.
+// Configured authorities that hold no certificate at all leave the system's.
 void LoadTrustedAuthorities() {
-  std::string setting = korale::ReadSetting("KORALE", "CERTIFICADOS");
-  if (setting.empty()) return;
-  configured = true;
-  configuredRoots = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr);
-  if (!configuredRoots) return;
-  std::string utf8 = korale::Cp1252ToUtf8(setting);
-  std::filesystem::path path(std::u8string(utf8.begin(), utf8.end()));
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
-      if (!entry.is_regular_file(error)) continue;
-      std::u8string name = entry.path().u8string();
-      if (auto pem = korale::ReadWholeFile(std::string(name.begin(), name.end()))) {
-        AddPemCertificates(configuredRoots, *pem);
-      }
-    }
-  } else if (auto pem = korale::ReadWholeFile(utf8)) {
-    AddPemCertificates(configuredRoots, *pem);
+  std::optional<std::vector<std::string>> files = ConfiguredAuthorityFiles();
+  if (!files) return;
+  HCERTSTORE roots = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, CERT_STORE_CREATE_NEW_FLAG, nullptr);
+  if (!roots) return;
+  for (const std::string& file : *files) {
+    if (auto pem = korale::ReadWholeFile(file)) AddPemCertificates(roots, *pem);
   }
+  PCCERT_CONTEXT first = CertEnumCertificatesInStore(roots, nullptr);
+  if (!first) {
+    CertCloseStore(roots, 0);
+    NoteTrustSettingUnusable();
+    return;
+  }
+  CertFreeCertificateContext(first);
+  configured = true;
+  configuredRoots = roots;
   CERT_CHAIN_ENGINE_CONFIG config{};
   config.cbSize = sizeof(config);
   config.hExclusiveRoot = configuredRoots;

@@ -376,6 +376,16 @@ TEST_F(ReadingJourney, FailingChannelsAreSpokenAndLeadBackToTheChannelMenu) {
   }
 }
 
+// Authorities that hold nothing would refuse every HTTPS channel as a bad
+// certificate: the system's are used, and the user hears why once.
+TEST_F(ReadingJourney, ATrustSettingThatNamesNothingIsToldAndTheSystemsAuthoritiesUsed) {
+  Settings("[KORALE]\nCERTIFICADOS=" + dir_ + "/pasta-que-sumiu\n");
+  EXPECT_EQ(Run(Open(Expirado) + "<ESC>"), 0);
+  std::vector<std::string> trace = Trace();
+  EXPECT_EQ(Count(trace, "play PLCERSIS"), 1);
+  EXPECT_TRUE(HeardInOrder(trace, {"play PLCERSIS", "play PLNAOCRG", "play PLCERTIF"}));
+}
+
 TEST_F(ReadingJourney, APageThatAnnouncesItsFeedLoadsTheFeedAndOffersToKeepItsAddress) {
   const std::string index = ReadText(dir_ + "/config/korale/parlume.ini");
   const std::string page = server_.Address("/site/index.html");

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "net/http_client.h"
+#include "net/trust_setting.h"
 #include "server_helpers.h"
 
 namespace {
@@ -38,6 +39,21 @@ TEST_F(TlsTest, GoodCertificateForTheHostIsAcceptedOnTheAddressPort) {
   EXPECT_EQ(server.Requests(), std::vector<std::string>{"/feed.xml"});
   EXPECT_EQ(server.ServerNames(), std::vector<std::string>{"localhost"});
   EXPECT_FALSE(TlsPending());
+}
+
+// The authorities are read at the first secure connection: each test runs in
+// a program of its own under the suite. Configured authorities that hold no
+// certificate would refuse every HTTPS site: the system's store is trusted
+// instead (here the test authority, through OpenSSL's SSL_CERT_FILE), and the
+// problem is told once.
+TEST_F(TlsTest, AuthoritiesSettingThatHoldsNoCertificateLeavesTheSystemStore) {
+  setenv("SSL_CERT_FILE", Certificates().authority.c_str(), 1);
+  WriteSettings("[KORALE]\nCERTIFICADOS=" + Root() + "/pasta-que-sumiu\n");
+  TestServer server(Respond("HTTP/1.0 200 OK\r\n\r\nok"), &Certificates().good);
+  EXPECT_EQ(HttpGet(Secure(server)).status, 200);
+  EXPECT_TRUE(TakeTrustSettingProblem());
+  EXPECT_FALSE(TakeTrustSettingProblem());
+  unsetenv("SSL_CERT_FILE");
 }
 
 TEST_F(TlsTest, CertificatesThatDoNotVerifyAreRefused) {
