@@ -205,13 +205,15 @@ int MenuRun(int start, std::initializer_list<uint8_t> ending_keys) {
   for (;;) {
     if (current >= 1 && current <= count) WriteEntry(current, 15, false);
     bool enter_or_esc = have_key && (key == 13 || key == 27);
+    const int before = current;
+    bool stepped = false;  // an arrow or a page key
     if (have_key) {
       if (key == 0) {
         switch (extended) {
-          case 80: current += 1; break;
-          case 72: current -= 1; break;
-          case 81: current += 10; break;
-          case 73: current -= 10; break;
+          case 80: current += 1; stepped = true; break;
+          case 72: current -= 1; stepped = true; break;
+          case 81: current += 10; stepped = true; break;
+          case 73: current -= 10; stepped = true; break;
           case 71: case 132: current = 1; break;
           case 79: case 118: current = count; break;
           default: break;
@@ -223,8 +225,11 @@ int MenuRun(int start, std::initializer_list<uint8_t> ending_keys) {
         if (found != 0) current = found;
       }
     }
-    current = std::clamp(current, 0, count + 1);
-    if (current == 0 || current == count + 1) {
+    // A move past either end stops on the end entry, so one key too many and
+    // then ENTER still choose it; already there, the beep says so.
+    current = std::clamp(current, std::min(1, count), count);
+    if (count == 0 || (stepped && current == before)) {
+      if (count > 0) WriteEntry(current, 14, false);
       PlayBeep();
     } else if (found == 0) {
       // Nothing begins with that letter: the beep says so, the entry stays.

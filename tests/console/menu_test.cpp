@@ -119,7 +119,7 @@ TEST_F(MenuTest, FirstLetterSearchWrapsAndKeepsTheEntryWhenNothingMatches) {
   RunMenu(10, 5, 50, 7, kOptions, "<DOWN><DOWN>1");
   EXPECT_EQ(Foreground(10, 7), 14) << "the kept entry is still shown as current";
 
-  // Moved past the end with the arrows, a letter finds from the top again.
+  // At the end, a letter finds from the top again.
   EXPECT_EQ(RunMenu(10, 5, 50, 7, kOptions, "<END><DOWN>n<ENTER>"), 1);
   // The only match is the current entry: it is announced again.
   EXPECT_EQ(RunMenu(10, 5, 50, 7, kOptions, "rr<ENTER>"), 4);
@@ -179,20 +179,27 @@ TEST_F(MenuTest, ARunStartsOnTheEntryAskedFor) {
   EXPECT_EQ(result, 1);
 }
 
+// A move past either end beeps and stays on the end entry: one key too many,
+// then ENTER, still chooses it (never the "no" of leaving the menu).
 TEST_F(MenuTest, KeysMoveAndAnnounce) {
   const struct { const char* keys; int result; Lines heard; } cases[] = {
     {"<DOWN><ENTER>", 2, {"say um", "say dois"}},
     {"<RIGHT><ENTER>", 1, {"say um", "char 117", "char 109"}},
     {"<LEFT><F3><ENTER>", 1, {"say um", "say um", "say um"}},
-    {"<UP><ENTER>", 0, {"say um", "beep", "beep"}},
-    {"<END><DOWN><ENTER>", 0, {"say um", "say tres", "beep", "beep"}},
-    {"<PGDN><PGUP><ENTER>", 0, {"say um", "beep", "beep", "beep"}},
+    {"<UP><ENTER>", 1, {"say um", "beep"}},
+    {"<END><DOWN><ENTER>", 3, {"say um", "say tres", "beep"}},
+    {"<END><DOWN><DOWN><UP><ENTER>", 2, {"say um", "say tres", "beep", "beep", "say dois"}},
+    {"<PGDN><PGDN><PGUP><ENTER>", 1, {"say um", "say tres", "beep", "say um"}},
+    {"<PGUP><ENTER>", 1, {"say um", "beep"}},
+    {"<END><DOWN><ESC>", 0, {"say um", "say tres", "beep"}},
     {"<DOWN><ESC>", 0, {"say um", "say dois"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RunMenu(1, 1, 20, 3, {"um", "dois", "tres"}, c.keys), c.result) << c.keys;
     EXPECT_EQ(Sounds(), c.heard) << c.keys;
   }
+  RunMenu(1, 1, 20, 3, {"um", "dois", "tres"}, "<END><DOWN>");
+  EXPECT_EQ(Foreground(1, 3), 14) << "the last entry is still shown as current";
 }
 
 TEST_F(MenuTest, ARecordedSoundAnnouncesItsEntry) {
