@@ -62,7 +62,7 @@ add_custom_command(OUTPUT ${PARLUME_CHANGELOG}.gz
 add_custom_target(parlume_changelog ALL DEPENDS ${PARLUME_CHANGELOG}.gz)
 add_dependencies(parlume parlume_changelog)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${PARLUME_CHANGELOG}.gz
-  ${CMAKE_SOURCE_DIR}/LEIA-ME.md ${CMAKE_SOURCE_DIR}/README.md
+  ${CMAKE_SOURCE_DIR}/LEIA-ME.md ${PARLUME_GUIDE} ${CMAKE_SOURCE_DIR}/README.md
   DESTINATION share/doc/parlume)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
   DESTINATION share/lintian/overrides RENAME parlume)
@@ -89,6 +89,10 @@ keyboard alone; items open in a talking browser or the desktop's browser.")
 # The synthesizer opens its pt-br voice by name at run time, so the voice data
 # is named too and not left to a library's own dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build's package is for the system built for, not the build machine.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libsdl2-2.0-0 (>= 2.0.16), libsdl2-ttf-2.0-0 (>= 2.0.18), libfontconfig1 (>= 2.12.6), \
 libespeak-ng1 (>= 1.51+dfsg), libspeechd2 (>= 0.8.3), espeak-ng-data")

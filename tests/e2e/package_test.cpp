@@ -106,7 +106,7 @@ class InstalledTree {
               (std::set<std::string>{"parlume.1.gz", "parlume-tool.1.gz"}));
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/applications/parlume.desktop"));
     EXPECT_EQ(FilesUnder(prefix / "share/doc/parlume"),
-              (std::set<std::string>{"copyright", "changelog.gz", "LEIA-ME.md", "README.md"}));
+              (std::set<std::string>{"copyright", "changelog.gz", "LEIA-ME.md", "LEIA-ME.html", "README.md"}));
     EXPECT_TRUE(fs::is_regular_file(prefix / "share/lintian/overrides/parlume"));
   }
 
