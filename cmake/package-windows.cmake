@@ -9,7 +9,7 @@ install(FILES $<TARGET_FILE:espeak-ng> DESTINATION bin)
 install(DIRECTORY ${KORALE_SHARE_DIR}/ DESTINATION share/korale
   PATTERN .voicepack EXCLUDE
   PATTERN .voicegen-manifest EXCLUDE)
-install(FILES ${CMAKE_SOURCE_DIR}/LEIA-ME.md ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
+install(FILES ${CMAKE_SOURCE_DIR}/LEIA-ME.md ${PARLUME_GUIDE} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
   DESTINATION .)
 
 # The ZIP alone carries the marker that keeps a copy's files beside it
@@ -31,4 +31,23 @@ set(CPACK_MODULE_PATH ${CMAKE_SOURCE_DIR}/packaging)
 set(CPACK_NSIS_PACKAGE_NAME Parlume)
 set(CPACK_NSIS_DISPLAY_NAME Parlume)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/packaging/windows-packages.cmake)
+
+# Signing, when the packager has a code-signing certificate (PEM files; a
+# timestamp server's address keeps signatures good after the certificate
+# expires).
+set(PARLUME_SIGN_CERT "" CACHE FILEPATH "Authenticode certificate (PEM) that signs the Windows programs and installer")
+set(PARLUME_SIGN_KEY "" CACHE FILEPATH "The certificate's private key (PEM)")
+set(PARLUME_SIGN_TIMESTAMP "" CACHE STRING "Address of an RFC 3161 timestamp server for the signatures")
+foreach(file PARLUME_SIGN_CERT PARLUME_SIGN_KEY)
+  if(PARLUME_SIGN_CERT OR PARLUME_SIGN_KEY)
+    if(NOT EXISTS "${${file}}" OR IS_DIRECTORY "${${file}}")
+      message(FATAL_ERROR "Signing needs a certificate and its key: ${file} names \"${${file}}\", which is no file")
+    endif()
+  endif()
+endforeach()
+set(CPACK_PARLUME_SIGN_CERT ${PARLUME_SIGN_CERT})
+set(CPACK_PARLUME_SIGN_KEY ${PARLUME_SIGN_KEY})
+set(CPACK_PARLUME_SIGN_TIMESTAMP ${PARLUME_SIGN_TIMESTAMP})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/sign-windows.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/sign-windows.cmake)
 include(CPack)
