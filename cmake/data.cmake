@@ -31,16 +31,19 @@ if(TARGET parlume)
 endif()
 
 # The recorded words of the voice pack are made at build time. CMake runs a
-# cross-built program in a custom command directly, so the Windows build asks
-# Wine itself, which sees the build machine's files on its drive Z:.
+# cross-built program in a custom command directly, so a cross build asks its
+# emulator itself: qemu, or Wine, which sees the build machine's files on its
+# drive Z:.
 if(TARGET korale-voicegen)
   file(GLOB VOICE_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/voice/*)
+  set(drive)
   if(CMAKE_CROSSCOMPILING)
     set(voicegen ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:korale-voicegen>)
-    set(drive Z:)
+    if(WIN32)
+      set(drive Z:)
+    endif()
   else()
     set(voicegen korale-voicegen)
-    set(drive)
   endif()
   add_custom_command(OUTPUT ${KORALE_SHARE_DIR}/som/.voicepack
     COMMAND ${voicegen} ${drive}${CMAKE_SOURCE_DIR}/data/voice ${drive}${KORALE_SHARE_DIR}/som
