@@ -28,6 +28,8 @@ packages=(
   # the package test: building the .deb, checking it with lintian, its desktop
   # entry and manual pages
   dpkg-dev desktop-file-utils groff-base man-db lintian
+  # the user's guide as a web page, made from LEIA-ME.md
+  cmark
   # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-dev
 )
@@ -38,14 +40,16 @@ packages=(
 # (libc6:arm64 comes with the -dev packages, libstdc++6:arm64 is named) with
 # the arm64 speech libraries that speech output opens at first use;
 # gdb-multiarch debugs arm64 tests through qemu's gdb stub. The Windows
-# packages: makensis for the installer, unzip for the package tests.
+# packages: makensis for the installer, unzip for the package tests, python3's
+# web server for the channel of the Windows reading journey, osslsigncode for
+# signing them.
 cross=0
 if [ "${PARLUME_CROSS:-1}" = 1 ]; then
   cross=1
   packages+=(googletest g++-mingw-w64-x86-64-posix wine wine64 g++-aarch64-linux-gnu qemu-user gdb-multiarch
              libz-mingw-w64-dev libssl-dev:arm64 libncurses-dev:arm64 zlib1g-dev:arm64
              libsqlite3-dev:arm64 libespeak-ng1:arm64 espeak-ng-data:arm64 libspeechd2:arm64
-             libstdc++6:arm64 nsis unzip)
+             libstdc++6:arm64 nsis unzip python3 osslsigncode)
 fi
 
 missing=()
