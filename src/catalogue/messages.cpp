@@ -114,6 +114,7 @@ constexpr Entry kCatalogue[] = {
   {"PLSEMRES", "O site não respondeu a tempo."},
   {"PLRESPQB", "A resposta do site veio quebrada ou incompleta."},
   {"PLGRANDE", "A resposta do site é grande demais."},
+  {"PLNAOWEB", "O site mandou para um endereço que não é da web."},
   {"PLLERCOP", "Ler a cópia "},
   {"PLMEMINV", "Não consegui abrir a memória das notícias; sigo sem ela."},
   {"PLCERSIS", "A pasta de certificados configurada não existe; uso as do sistema."},

@@ -17,7 +17,8 @@
 //
 // The last good body of each channel is kept (state/news_state): the next
 // fetch asks the server whether it changed, an unchanged feed (304) is read
-// from the copy, and when a fetch fails the copy is offered with its age.
+// from the copy, and when a load fails, whatever the reason, the copy is
+// offered with its age.
 //
 // A category's feeds can be fetched together, for the count of new items of
 // each: a few requests at once, each on a worker thread that does the network
@@ -138,6 +139,7 @@ constexpr FailureMessage kFailureMessages[] = {
   {HttpFailure::TimedOut, "PLSEMRES"},
   {HttpFailure::BrokenAnswer, "PLRESPQB"},
   {HttpFailure::TooLarge, "PLGRANDE"},
+  {HttpFailure::NotWeb, "PLNAOWEB"},
 };
 
 // The channels accepted despite their faults, by address, with those faults.
@@ -172,22 +174,29 @@ void DropTypedKeys() {
   korale::FlushKeys();
 }
 
-// Parses a body, fetched or kept, and asks about faults; `is_feed` tells
-// whether it was a feed at all (a page, even one announcing a feed, is not).
+// What a body turned out to be.
+enum class BodyKind {
+  Feed,
+  Page,   // a page announcing a feed, which was loaded in its place
+  Other,  // neither: said as not a feed
+};
+
+// Parses a body, fetched or kept, and asks about faults.
 bool ReadFeedBody(const std::string& address, const std::string& body, TRss& channel, bool discover,
-                  std::string* announced, bool& is_feed) {
+                  std::string* announced, BodyKind& kind) {
   std::string_view page = discover && LooksLikePage(body) ? std::string_view(body) : std::string_view();
   faultLines.clear();
   SetFaultLineSink(KeepFaultLine);
   FeedParseResult parsed = ParseFeedBody(body, channel, address);
   SetFaultLineSink(nullptr);
-  is_feed = parsed.kind != FeedKind::None;
-  if (!is_feed) {
+  kind = parsed.kind != FeedKind::None ? BodyKind::Feed : BodyKind::Other;
+  if (kind == BodyKind::Other) {
     std::vector<std::string> feeds = AnnouncedFeeds(page, address);
     if (feeds.empty()) {
       SpeakMessage("PLRSSINV", 1);
       return false;
     }
+    kind = BodyKind::Page;
     SpeakMessage("PLRSSACH", 1);
     korale::WriteLine(feeds.front());
     if (!Load(feeds.front(), channel, false, nullptr)) return false;
@@ -208,7 +217,17 @@ bool ReadFeedBody(const std::string& address, const std::string& body, TRss& cha
   return true;
 }
 
-// After a failed fetch: the last good copy, with its age, for the user to
+// A kept copy read in place of the feed; one that no longer reads as a feed
+// is said once and forgotten, so it is never offered or read again.
+bool ReadKeptCopy(const std::string& address, const std::string& body, TRss& channel, bool& damaged) {
+  BodyKind kind = BodyKind::Feed;
+  bool browse = ReadFeedBody(address, body, channel, false, nullptr, kind);
+  damaged = kind != BodyKind::Feed;
+  if (damaged) DropKeptCopy(address);
+  return browse;
+}
+
+// After any failed load: the last good copy, with its age, for the user to
 // take or decline.
 bool OfferKeptCopy(const std::string& address, TRss& channel) {
   std::optional<CopyInfo> kept = FindKeptCopy(address);
@@ -222,8 +241,8 @@ bool OfferKeptCopy(const std::string& address, TRss& channel) {
   korale::KeyPress answer = korale::GetKey();
   korale::WriteLine();
   if (answer.character != 'S' && answer.character != 's') return false;
-  bool is_feed = false;
-  return ReadFeedBody(address, *body, channel, false, nullptr, is_feed);
+  bool damaged = false;
+  return ReadKeptCopy(address, *body, channel, damaged);
 }
 
 bool Load(const std::string& address, TRss& channel, bool discover, std::string* announced) {
@@ -234,24 +253,29 @@ bool Load(const std::string& address, TRss& channel, bool discover, std::string*
   if (kept) validators = {kept->etag, kept->last_modified};
   HttpResult response = FetchAlone(address, validators);
   if (TakeTrustSettingProblem()) SpeakMessage("PLCERSIS", 1);
-  if (response.status == 304 && kept) {
-    if (std::optional<std::string> body = ReadKeptBody(address)) {
-      TouchCopy(address, Now());
-      bool is_feed = false;
-      return ReadFeedBody(address, *body, channel, discover, announced, is_feed);
+  if (response.status == 304) {
+    std::optional<std::string> body = kept ? ReadKeptBody(address) : std::nullopt;
+    if (body) {
+      RenewCopy(address, {Now(), response.etag, response.last_modified});
+      bool damaged = false;
+      bool browse = ReadKeptCopy(address, *body, channel, damaged);
+      if (!damaged) return browse;
     }
-    // The copy went meanwhile: the whole feed, then.
+    // No copy to read (none was kept, it went meanwhile, or it was damaged):
+    // the whole feed, then.
     response = FetchAlone(address, {});
   }
   if (response.failure == HttpFailure::Cancelled) {
     DropTypedKeys();
     SpeakMessage("PLCARCAN", 1);
-    return false;
+    return OfferKeptCopy(address, channel);
   }
   if (response.status == 200) {
-    bool is_feed = false;
-    bool browse = ReadFeedBody(address, response.body, channel, discover, announced, is_feed);
-    if (browse && is_feed) KeepCopy(address, response.body, {Now(), response.etag, response.last_modified});
+    BodyKind kind = BodyKind::Feed;
+    bool browse = ReadFeedBody(address, response.body, channel, discover, announced, kind);
+    if (browse && kind == BodyKind::Feed) KeepCopy(address, response.body, {Now(), response.etag, response.last_modified});
+    // Not a feed (a site's error page sent as a success): the copy, then.
+    if (kind == BodyKind::Other) return OfferKeptCopy(address, channel);
     return browse;
   }
   SpeakMessage("PLNAOCRG", 1);
@@ -346,7 +370,7 @@ FeedNews ReadFetched(const RunningFetch& fetch, bool cancelled, std::optional<Ne
   FeedNews news;
   if (response.status == 304 && fetch.kept) {
     if (std::optional<std::string> body = ReadKeptBody(request.address)) {
-      TouchCopy(request.address, Now());
+      RenewCopy(request.address, {Now(), response.etag, response.last_modified});
       return ReadNews(request.address, *body, false, response);
     }
     if (cancelled) news.problem = "PLCARCAN";

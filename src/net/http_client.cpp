@@ -1,20 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The HTTP client: the program's only way of reading from the network. One
 // GET request per connection with a fixed set of headers, the status line and
-// the headers read line by line with time limits, redirects followed after a
-// pause, and the body received straight into its own storage until the
-// announced length or the end of the data. The request offers gzip and
-// deflate; a body that comes so encoded is decoded before it is handed over.
+// the headers read line by line with time limits (interim 1xx answers passed
+// over), redirects to http and https followed after a pause, and the body
+// received straight into its own storage, in chunks or not. The request
+// offers gzip and deflate; a body that comes so encoded is decoded before it
+// is handed over.
+//
+// An answer is whole or it is a failure: a head without its end, a body
+// short of its announced length or without its last chunk, a body that
+// stalls or passes the limit are never handed over as good, so nothing cut
+// short is ever read or kept as the feed.
 //
 // A request is bounded on every side: at most 10 redirects in a row, a head
-// (status line and headers) of at most 256 KiB, a body that ends after 30 s
-// without a byte or at 64 MiB (64 MiB once decoded, too), and 60 s for the
-// whole request. Its watcher (feed loading's ESC and waiting tick) runs
+// (status line and headers, interim answers included) of at most 64 KiB, a
+// body that fails after 30 s without a byte or past 64 MiB (64 MiB once
+// decoded, too), and 60 s for the whole request. Its watcher (feed loading's ESC and waiting tick) runs
 // throughout. Requests on different threads run side by side: each keeps its
 // state on its own thread.
 #include "net/http_client.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <string_view>
@@ -29,8 +36,7 @@ namespace parlume {
 namespace {
 
 constexpr int kMaxRedirects = 10;
-constexpr size_t kHeadLimit = 256 * 1024;
-constexpr int kUnknownLength = 999999999;
+constexpr size_t kHeadLimit = 64 * 1024;
 constexpr size_t kHeaderValueRoom = 999;
 // The most one receive of the body asks for.
 constexpr size_t kBodyRead = 1 << 20;
@@ -137,25 +143,40 @@ void MapStretch(std::string& body, size_t from, size_t to) {
   if (body.capacity() >= kLargeBody && end > from) korale::PrefaultPages(body.data() + from, end - from);
 }
 
-// Receives go straight into the body's own storage: no copy through the
-// reader's buffer. An announced length is room taken once, so the body is
-// never moved; without one, the room doubles as the body grows.
-void ReadBody(SocketReader* reader, int expected, std::string& body) {
-  if (expected <= 0) return;
-  const size_t wanted = std::min(static_cast<size_t>(expected), limits.body_max_bytes);
-  size_t buffered = reader->position < reader->length ? static_cast<size_t>(reader->length - reader->position) : 0;
-  size_t have = std::min(buffered, wanted);
-  size_t room = expected != kUnknownLength ? wanted : std::min(wanted, std::max<size_t>(have, kBodyRead));
+void TakeRoom(std::string& body, size_t room) {
+  if (body.capacity() >= room) return;
   body.reserve(room);
   AdviseLargePages(body);
-  body.assign(reinterpret_cast<const char*>(reader->buffer + reader->position), have);
-  reader->position += static_cast<int>(have);
-  while (have < wanted) {
-    if (have == room) room = std::min(wanted, room * 2);
-    if (body.capacity() < room) {
-      body.reserve(room);
-      AdviseLargePages(body);
-    }
+}
+
+// Why a read of the body (or of a chunk's line) ended.
+enum class BodyEnd { Whole, Closed, Stalled, Broken };
+
+// A receive that failed: the peer stopped sending (the idle limit passed)
+// or the connection broke.
+BodyEnd FailedReceive(NetClock::time_point until) {
+  return NetClock::now() >= until ? BodyEnd::Stalled : BodyEnd::Broken;
+}
+
+HttpFailure BodyFailure(BodyEnd end) { return end == BodyEnd::Stalled ? HttpFailure::TimedOut : HttpFailure::BrokenAnswer; }
+
+// Appends `count` bytes to the body, the reader's buffered ones first and the
+// rest received straight into the body's own storage: no copy through the
+// reader's buffer. An `announced` count is room taken once, so the body is
+// never moved; otherwise the room doubles as the body grows.
+BodyEnd AppendBody(SocketReader* reader, std::string& body, size_t count, bool announced) {
+  const size_t target = body.size() + count;
+  size_t buffered = reader->position < reader->length ? static_cast<size_t>(reader->length - reader->position) : 0;
+  size_t take = std::min(buffered, count);
+  size_t room = announced ? target : std::min(target, std::max(body.size() + take, kBodyRead));
+  TakeRoom(body, room);
+  body.append(reinterpret_cast<const char*>(reader->buffer + reader->position), take);
+  reader->position += static_cast<int>(take);
+  size_t have = body.size();
+  BodyEnd end = BodyEnd::Whole;
+  while (have < target) {
+    if (have == room) room = std::min(target, room * 2);
+    TakeRoom(body, room);
     // Only the stretch about to be received is filled, so an announced
     // length that never comes costs no memory.
     size_t size = std::min(room - have, kBodyRead);
@@ -163,12 +184,114 @@ void ReadBody(SocketReader* reader, int expected, std::string& body) {
       MapStretch(body, body.size(), have + size);
       body.resize(have + size);
     }
-    int n = NetReceiveWithin(reader->socket, body.data() + have, static_cast<int>(size),
-                             NetClock::now() + std::chrono::milliseconds(limits.body_idle_ms));
-    if (n <= 0) break;
+    NetClock::time_point until = NetClock::now() + std::chrono::milliseconds(limits.body_idle_ms);
+    int n = NetReceiveWithin(reader->socket, body.data() + have, static_cast<int>(size), until);
+    if (n <= 0) {
+      end = n == 0 ? BodyEnd::Closed : FailedReceive(until);
+      break;
+    }
     have += static_cast<size_t>(n);
   }
   body.resize(have);
+  return end;
+}
+
+// A chunk's size line or the line end after its data; short, as no server
+// needs more for a size and its extensions.
+constexpr size_t kChunkLineLimit = 1024;
+
+BodyEnd ReadChunkLine(SocketReader* reader, std::string& line) {
+  line.clear();
+  for (;;) {
+    NetClock::time_point until = NetClock::now() + std::chrono::milliseconds(limits.body_idle_ms);
+    uint8_t byte;
+    if (!ReaderGetByte(reader, byte)) return FailedReceive(until);
+    if (byte == 10) break;
+    if (line.size() == kChunkLineLimit) return BodyEnd::Broken;
+    line += static_cast<char>(byte);
+  }
+  if (!line.empty() && line.back() == 13) line.pop_back();
+  return BodyEnd::Whole;
+}
+
+// The size in hexadecimal before any extension, saturated far past any body
+// limit; nothing when there is no digit.
+std::optional<size_t> ChunkSize(std::string_view line) {
+  size_t size = 0, digits = 0;
+  for (char c : line) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) break;
+    int value = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    size = std::min(size * 16 + static_cast<size_t>(value), size_t{1} << 50);
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  return size;
+}
+
+// A chunked body is whole only with its last chunk (size 0); the trailer
+// after it is left unread, as the connection closes next.
+HttpFailure ReadChunkedBody(SocketReader* reader, std::string& body) {
+  std::string line;
+  for (;;) {
+    if (BodyEnd end = ReadChunkLine(reader, line); end != BodyEnd::Whole) return BodyFailure(end);
+    std::optional<size_t> size = ChunkSize(line);
+    if (!size) return HttpFailure::BrokenAnswer;
+    if (*size > limits.body_max_bytes - body.size()) return HttpFailure::TooLarge;
+    if (*size == 0) return HttpFailure::None;
+    if (BodyEnd end = AppendBody(reader, body, *size, true); end != BodyEnd::Whole) return BodyFailure(end);
+    if (BodyEnd end = ReadChunkLine(reader, line); end != BodyEnd::Whole) return BodyFailure(end);
+    if (!line.empty()) return HttpFailure::BrokenAnswer;
+  }
+}
+
+// What the head says of the body after it.
+struct Framing {
+  bool none = false;        // an answer that never has a body (204, 304)
+  bool chunked = false;
+  int64_t length = -1;      // Content-Length; -1: the body ends with the data
+  std::string encoding;     // Content-Encoding
+};
+
+// A body is whole when it has its announced length, its last chunk, or
+// without either, when the server closes the connection; one past the limit
+// is not read on.
+HttpFailure ReadBody(SocketReader* reader, const Framing& framing, std::string& body) {
+  if (framing.none) return HttpFailure::None;
+  if (framing.chunked) return ReadChunkedBody(reader, body);
+  if (framing.length > static_cast<int64_t>(limits.body_max_bytes)) return HttpFailure::TooLarge;
+  if (framing.length >= 0) {
+    BodyEnd end = AppendBody(reader, body, static_cast<size_t>(framing.length), true);
+    return end == BodyEnd::Whole ? HttpFailure::None : BodyFailure(end);
+  }
+  // One byte past the limit tells a body of exactly the limit from a larger
+  // one. Without a length only a stall is a failure: an end of the data is
+  // the body's end, however the connection ended (a TLS server that does not
+  // say goodbye is as common as one that does).
+  BodyEnd end = AppendBody(reader, body, limits.body_max_bytes + 1, false);
+  if (end == BodyEnd::Whole) return HttpFailure::TooLarge;
+  return end == BodyEnd::Stalled ? HttpFailure::TimedOut : HttpFailure::None;
+}
+
+// A Content-Length of digits alone, saturated far past any body limit;
+// -1 for anything else, which is then passed over.
+int64_t ContentLength(std::string_view value) {
+  if (value.empty()) return -1;
+  int64_t length = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return -1;
+    length = std::min<int64_t>(length * 10 + (c - '0'), int64_t{1} << 50);
+  }
+  return length;
+}
+
+// Only "chunked" alone is a transfer coding this client reads; it wins over
+// any Content-Length.
+bool IsChunked(std::string_view value) {
+  std::string name;
+  for (char c : value) {
+    if (c != ' ' && c != '\t') name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return name == "chunked";
 }
 
 HttpResult Failed(HttpFailure failure, std::string reason) {
@@ -201,6 +324,28 @@ HttpResult ConnectionFailed(const std::string& where) {
   }
 }
 
+// The reason of a failed answer, for diagnostics: `body` when the head came.
+std::string FailureReason(HttpFailure failure, bool body, const std::string& where) {
+  std::string part = body ? "body" : "head";
+  switch (failure) {
+    case HttpFailure::TimedOut:
+      return "the " + part + " from " + where + " stalled";
+    case HttpFailure::TooLarge:
+      return "the " + part + " from " + where + " is larger than " + std::to_string(limits.body_max_bytes >> 20) +
+             " MiB";
+    default:
+      return "the " + part + " from " + where + " is broken or cut short";
+  }
+}
+
+// Where a redirect may lead: the web's own schemes, or none (read as http).
+bool IsWebAddress(const std::string& address) {
+  if (!HasUrlScheme(address)) return true;
+  std::string scheme = address.substr(0, address.find(':'));
+  for (char& c : scheme) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return scheme == "HTTP" || scheme == "HTTPS";
+}
+
 HttpResult Fetch(const std::string& address, const HttpValidators& validators) {
   std::string current = address;
   for (int redirects = 0;; ++redirects) {
@@ -227,29 +372,22 @@ HttpResult Fetch(const std::string& address, const HttpValidators& validators) {
     reader.reset();
     if (NetStopped() != NetStop::None) return Stopped();
     if (!response.location) {
-      // A feed that cannot be decoded is no answer; an error page that
-      // cannot be decoded is still the server's status.
+      // A success is whole or it is no answer; an error page that did not
+      // come whole is still the server's status.
       bool success = response.status >= 200 && response.status < 300;
-      if (success && response.decoding == BodyDecoding::TooLarge) {
-        return Failed(HttpFailure::TooLarge, "body from " + where + " decodes to more than " +
-                                                 std::to_string(limits.body_max_bytes >> 20) + " MiB");
+      if (response.failure != HttpFailure::None && (response.status == -1 || success)) {
+        return Failed(response.failure, FailureReason(response.failure, response.status != -1, where));
       }
-      if (success && response.decoding != BodyDecoding::Done) {
-        return Failed(HttpFailure::BrokenAnswer, "body from " + where + " cannot be decoded");
-      }
-      HttpResult result{response.status, std::move(response.body), HttpFailure::None, "",
+      return HttpResult{response.status, std::move(response.body), HttpFailure::None, "",
                         std::move(response.etag), std::move(response.last_modified)};
-      if (result.status == -1) {
-        result.failure = response.silent ? HttpFailure::TimedOut : HttpFailure::BrokenAnswer;
-        result.reason = (response.silent ? "no status line in time from " : "no usable answer from ") + where;
-      }
-      return result;
     }
+    std::string next = ResolveUrl(current, *response.location);
+    if (!IsWebAddress(next)) return Failed(HttpFailure::NotWeb, where + " redirects off the web, to " + next);
     if (AwaitSocket(-1, false, NetClock::now() + std::chrono::milliseconds(limits.redirect_pause_ms)) ==
         WaitEnd::Stopped) {
       return Stopped();
     }
-    current = ResolveUrl(current, *response.location);
+    current = std::move(next);
   }
 }
 
@@ -260,44 +398,56 @@ HttpLimits CurrentHttpLimits() { return limits; }
 
 HttpResponse ReadHttpResponse(SocketReader* reader, bool follow) {
   HttpResponse response;
-  std::string line;
+  // The room and the limits are the whole head's, interim answers included.
   size_t room = kHeadLimit;
-  NetClock::time_point asked = NetClock::now();
-  if (!ReaderGetLine(reader, line, limits.status_line_seconds, room)) {
-    response.silent = NetClock::now() >= asked + std::chrono::seconds(limits.status_line_seconds);
-    return response;
-  }
-  room -= line.size();
-  if (line.compare(0, 4, "HTTP") != 0) return response;
-  std::optional<int> status = StatusCode(line);
-  if (!status) return response;
-  response.status = *status;
-
-  int expected = kUnknownLength;
-  std::string encoding;
-  for (;;) {
-    if (!ReaderGetLine(reader, line, limits.header_line_seconds, room)) return response;
-    room -= line.size();
-    if (line.empty()) break;
-    // An empty Location names no other place: the answer is the redirect's own.
-    if (follow && IsRedirect(response.status) && StartsWithUpper(line, "LOCATION:")) {
-      std::string location = HeaderValue(line, 9);
-      if (!location.empty()) {
-        response.location = EscapeControlBytes(location);
-        return response;
+  std::string line;
+  auto read_line = [&](int seconds) {
+    NetClock::time_point until = NetClock::now() + std::chrono::seconds(seconds);
+    if (ReaderGetLine(reader, line, seconds, room)) {
+      room -= line.size();
+      return true;
+    }
+    response = HttpResponse{};
+    response.failure = NetClock::now() >= until ? HttpFailure::TimedOut : HttpFailure::BrokenAnswer;
+    return false;
+  };
+  Framing framing;
+  do {
+    response = HttpResponse{};
+    framing = Framing{};
+    if (!read_line(limits.status_line_seconds)) return response;
+    std::optional<int> status = line.compare(0, 4, "HTTP") == 0 ? StatusCode(line) : std::nullopt;
+    if (!status) {
+      response.failure = HttpFailure::BrokenAnswer;
+      return response;
+    }
+    response.status = *status;
+    for (;;) {
+      if (!read_line(limits.header_line_seconds)) return response;
+      if (line.empty()) break;
+      // An empty Location names no other place: the answer is the redirect's own.
+      if (follow && IsRedirect(response.status) && StartsWithUpper(line, "LOCATION:")) {
+        std::string location = HeaderValue(line, 9);
+        if (!location.empty()) {
+          response.location = EscapeControlBytes(location);
+          return response;
+        }
       }
+      if (StartsWithUpper(line, "CONTENT-LENGTH:")) framing.length = ContentLength(HeaderValue(line, 15));
+      if (StartsWithUpper(line, "TRANSFER-ENCODING:")) framing.chunked = IsChunked(HeaderValue(line, 18));
+      if (StartsWithUpper(line, "CONTENT-ENCODING:")) framing.encoding = HeaderValue(line, 17);
+      if (StartsWithUpper(line, "ETAG:")) response.etag = CleanValidator(HeaderValue(line, 5));
+      if (StartsWithUpper(line, "LAST-MODIFIED:")) response.last_modified = CleanValidator(HeaderValue(line, 14));
     }
-    // A length that is not a number is passed over: the body is then read
-    // to the end of the data.
-    if (StartsWithUpper(line, "CONTENT-LENGTH:")) {
-      if (std::optional<int> length = ParseInteger(HeaderValue(line, 15))) expected = *length;
-    }
-    if (StartsWithUpper(line, "CONTENT-ENCODING:")) encoding = HeaderValue(line, 17);
-    if (StartsWithUpper(line, "ETAG:")) response.etag = CleanValidator(HeaderValue(line, 5));
-    if (StartsWithUpper(line, "LAST-MODIFIED:")) response.last_modified = CleanValidator(HeaderValue(line, 14));
+  } while (response.status >= 100 && response.status < 200);
+  framing.none = response.status == 204 || response.status == 304;
+  response.failure = ReadBody(reader, framing, response.body);
+  if (response.failure == HttpFailure::None) {
+    BodyDecoding decoding = DecodeBody(framing.encoding, response.body, limits.body_max_bytes);
+    if (decoding == BodyDecoding::TooLarge) response.failure = HttpFailure::TooLarge;
+    else if (decoding != BodyDecoding::Done) response.failure = HttpFailure::BrokenAnswer;
   }
-  ReadBody(reader, expected, response.body);
-  response.decoding = DecodeBody(encoding, response.body, limits.body_max_bytes);
+  if (response.failure != HttpFailure::None) response.body.clear();
   return response;
 }
 

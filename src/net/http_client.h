@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "net/body_decoding.h"
 #include "net/sockets.h"
 
 namespace parlume {
@@ -23,13 +22,16 @@ enum class HttpFailure {
   Certificate,   // the server's certificate was refused
   TimedOut,      // no answer in time: connecting, the status line, or the whole request
   Cancelled,     // the watcher cancelled it (ESC)
-  BrokenAnswer,  // no usable status line, or a body that cannot be decoded
-  TooLarge,      // a compressed body that decodes past the body limit
+  BrokenAnswer,  // no usable head, or a body cut short or that cannot be decoded
+  TooLarge,      // a body past the body limit, as sent or once decoded
+  NotWeb,        // a redirect to an address that is not http or https (file:, javascript:)
 };
 
-// status -1: no usable answer came (no connection, no status line, no number
-// in it); otherwise the server's status code. The body is handed over as
-// received, its gzip or deflate encoding undone. `reason` says in words why a request failed, for diagnostics.
+// status -1: no usable answer came (no connection, a head or a success's body
+// that did not come whole, in time and within the limits); otherwise the
+// server's status code. The body is handed over whole, its chunks joined and
+// its gzip or deflate encoding undone. `reason` says in words why a request
+// failed, for diagnostics.
 struct HttpResult {
   int status = -1;
   std::string body;
@@ -57,7 +59,7 @@ struct HttpWatch {
 };
 
 // Follows redirects of status 301, 302, 303, 307 and 308 (at most 10 in a
-// row); blocks until the response has been read, the request has failed, its
+// row) to http and https addresses; blocks until the response has been read, the request has failed, its
 // deadline has passed, or the watcher has cancelled it.
 HttpResult HttpGet(const std::string& address, const HttpWatch& watch = {},
                    const HttpValidators& validators = {});
@@ -77,17 +79,19 @@ struct HttpLimits {
 void SetHttpLimits(const HttpLimits& limits);
 HttpLimits CurrentHttpLimits();
 
-// One response read from a connection after the request went out. `location`
-// is set when the status is a redirect, a Location header that is not empty
-// came and `follow` allows it, with its control bytes percent-encoded; the
-// body is then not read. HttpGet reads every response through
-// this; the response fuzz target calls it directly.
+// One response read from a connection after the request went out, interim
+// answers (1xx) passed over. `location` is set when the status is a redirect,
+// a Location header that is not empty came and `follow` allows it, with its
+// control bytes percent-encoded; the body is then not read. `failure` says why
+// the answer did not come whole (TimedOut, BrokenAnswer, TooLarge): with
+// status -1 the head failed, otherwise the body did, and the body is empty.
+// HttpGet reads every response through this; the response fuzz target calls
+// it directly.
 struct HttpResponse {
   int status = -1;
   std::string body;
   std::optional<std::string> location;
-  BodyDecoding decoding = BodyDecoding::Done;
-  bool silent = false;  // status -1 because the status line did not come in time
+  HttpFailure failure = HttpFailure::None;
   std::string etag;     // without control bytes, or empty
   std::string last_modified;
 };

@@ -270,11 +270,25 @@ void KeepCopy(const std::string& feed, std::string_view body, const CopyInfo& in
   Run(done ? "COMMIT" : "ROLLBACK");
 }
 
-void TouchCopy(const std::string& feed, int64_t now) {
+void TouchCopy(const std::string& feed, int64_t now) { RenewCopy(feed, {now, "", ""}); }
+
+void RenewCopy(const std::string& feed, const CopyInfo& confirmed) {
   std::optional<CopyInfo> info = FindKeptCopy(feed);
   if (!info) return;
-  info->fetched = now;
+  info->fetched = confirmed.fetched;
+  if (!confirmed.etag.empty()) info->etag = confirmed.etag;
+  if (!confirmed.last_modified.empty()) info->last_modified = confirmed.last_modified;
   Renew(feed, *info);
+}
+
+void DropKeptCopy(const std::string& feed) {
+  if (!Memory()) return;
+  for (const char* sql : {"DELETE FROM copy WHERE feed=?1", "DELETE FROM renewed WHERE feed=?1"}) {
+    Statement drop(sql);
+    if (!drop) return;
+    drop.Bind(1, feed);
+    drop.Step();
+  }
 }
 
 bool TakeNewsStateProblem() {

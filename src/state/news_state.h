@@ -42,6 +42,11 @@ std::optional<std::string> ReadKeptBody(const std::string& feed);
 void KeepCopy(const std::string& feed, std::string_view body, const CopyInfo& info);
 // The kept copy was confirmed unchanged at `now`.
 void TouchCopy(const std::string& feed, int64_t now);
+// The same, by an answer that may carry new validators: each one it carries
+// replaces the kept one.
+void RenewCopy(const std::string& feed, const CopyInfo& confirmed);
+// Forgets the feed's kept copy (one that no longer reads as a feed).
+void DropKeptCopy(const std::string& feed);
 
 // The bounds of the memory.
 constexpr int kMaxKeptCopies = 100;

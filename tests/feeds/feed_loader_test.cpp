@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Feed loading where no server answers, or one that never says a word: the
-// failure's lines on the screen in the order they are heard, ESC during the
-// load, and the tick of a load that takes long.
+// Feed loading where no server answers, or one that stops halfway: the
+// failure's lines on the screen in the order they are heard, the kept copy
+// offered after them, ESC during the load, and the tick of a load that takes
+// long.
 #include "feeds/feed_loader.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "console/key_queue.h"
 #include "net/http_client.h"
 #include "net/sockets.h"
+#include "state/news_state.h"
 #include "test_support.h"
 
 namespace {
@@ -65,6 +67,26 @@ struct SilentServer {
   }
   ~SilentServer() { CloseSocket(fd); }
   std::string Address() const { return "http://127.0.0.1:" + std::to_string(port) + "/canal.xml"; }
+};
+
+// Accepts one connection, takes the request, sends `answer` and then holds
+// the connection open without another word.
+struct StallingServer : SilentServer {
+  Socket held = static_cast<Socket>(-1);
+  std::thread thread;
+  explicit StallingServer(std::string answer) {
+    thread = std::thread([this, answer] {
+      Socket peer = accept(fd, nullptr, nullptr);
+      char request[4096];
+      recv(peer, request, sizeof request, 0);
+      send(peer, answer.data(), static_cast<int>(answer.size()), 0);
+      held = peer;
+    });
+  }
+  ~StallingServer() {
+    thread.join();
+    CloseSocket(held);
+  }
 };
 
 class FeedLoaderTest : public testing_support::ConsoleTest {
@@ -201,6 +223,42 @@ TEST_F(FeedLoaderTest, EachFailureSaysWhatWentWrong) {
     EXPECT_TRUE(status[1] == std::string("play ") + c.key || status[1] == std::string("say ") + c.text)
         << c.name << ": " << status[1];
     EXPECT_EQ(Count("play PLINTCAI") + Count("say Internet parece ter caído."), 0) << c.name;
+  }
+}
+
+// A server that stops halfway is no answer in time, whatever it sent; the
+// kept copy is offered and read, and stays as it was.
+TEST_F(FeedLoaderTest, AStalledAnswerOffersTheKeptCopyUntouched) {
+  parlume::HttpLimits limits;
+  limits.status_line_seconds = 1;
+  limits.header_line_seconds = 1;
+  limits.body_idle_ms = 500;
+  parlume::SetHttpLimits(limits);
+  const std::string feed = "<rss version=\"2.0\"><channel><title>Serra</title><item><title>Guardada</title>"
+                           "</item></channel></rss>";
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  const struct {
+    const char* name;
+    std::string sent;
+  } cases[] = {
+    {"no status line", ""},
+    {"a header line that stops", ok + "X-Slow: 123"},
+    {"a body short of its length", ok + "Content-Length: 1000\r\n\r\n" + feed},
+    {"a body with no length that never ends", ok + "\r\n" + feed},
+    {"a chunked body without its last chunk",
+     ok + "Transfer-Encoding: chunked\r\n\r\n" + "10\r\n" + feed.substr(0, 16) + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StallingServer server(c.sent);
+    parlume::KeepCopy(server.Address(), feed, {1, "\"v1\"", ""});
+    parlume::TRss channel;
+    Run("s", [&] { EXPECT_TRUE(parlume::LoadFeed(server.Address(), channel)); });
+    EXPECT_TRUE(HeardEither("play PLSEMRES", "say O site não respondeu a tempo."));
+    ASSERT_EQ(channel.Items.size(), 1u);
+    EXPECT_EQ(channel.Items[0].Title, "Guardada");
+    EXPECT_EQ(parlume::ReadKeptBody(server.Address()), feed);
+    EXPECT_EQ(parlume::FindKeptCopy(server.Address())->etag, "\"v1\"");
   }
 }
 

@@ -37,57 +37,118 @@ TEST_F(HttpClientTest, RequestCarriesOnlyItsFixedHeadersAndTheHostWithItsPort) {
             "\r\n");
 }
 
+// Chunked transfer coding of `body` in pieces of `size` bytes, with its last chunk.
+std::string Chunked(std::string_view body, size_t size) {
+  std::string out;
+  char line[32];
+  for (size_t at = 0; at < body.size(); at += size) {
+    std::string_view piece = body.substr(at, size);
+    snprintf(line, sizeof line, "%zx\r\n", piece.size());
+    out += line;
+    out.append(piece);
+    out += "\r\n";
+  }
+  return out + "0\r\n\r\n";
+}
+
+// What comes back for each answer, sent whole before the server hangs up. An
+// answer is whole or it is a failure: nothing cut short is handed over.
 TEST_F(HttpClientTest, Responses) {
   struct Case {
     const char* name;
     std::string response;  // sent, then the connection is closed
     int status;
     std::string body;
+    HttpFailure failure = HttpFailure::None;
   };
   const std::string gzip = net_testing::Compress("hello", net_testing::kGzip);
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  const std::string chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+  constexpr HttpFailure broken = HttpFailure::BrokenAnswer;
+  std::string padding;
+  while (padding.size() < 70000) padding += "X-Pad: " + std::string(990, 'h') + "\r\n";
   const Case cases[] = {
     {"HTTP/1.1 is fine", "HTTP/1.1 200 OK\r\n\r\nhello", 200, "hello"},
     {"no reason text", "HTTP/1.0 200\r\n\r\nhello", 200, "hello"},
-    {"two blanks after the version", "HTTP/1.0  200 OK\r\n\r\nhello", -1, ""},
-    {"lower-case status line", "http/1.0 200 OK\r\n\r\nhello", -1, ""},
-    {"no number", "HTTP/1.0 OK\r\n\r\nhello", -1, ""},
-    {"signed number", "HTTP/1.0 -200 OK\r\n\r\nhello", -1, ""},
-    {"garbage instead of a status line", "\x16\x03\x01\x02\x00garbage\r\n\r\n", -1, ""},
-    {"closed before the status line", "", -1, ""},
-    {"closed among the headers", "HTTP/1.0 200 OK\r\nContent-Type: te", 200, ""},
+    {"two blanks after the version", "HTTP/1.0  200 OK\r\n\r\nhello", -1, "", broken},
+    {"lower-case status line", "http/1.0 200 OK\r\n\r\nhello", -1, "", broken},
+    {"no number", "HTTP/1.0 OK\r\n\r\nhello", -1, "", broken},
+    {"signed number", "HTTP/1.0 -200 OK\r\n\r\nhello", -1, "", broken},
+    {"garbage instead of a status line", "\x16\x03\x01\x02\x00garbage\r\n\r\n", -1, "", broken},
+    {"closed before the status line", "", -1, "", broken},
+    {"closed among the headers", "HTTP/1.0 200 OK\r\nContent-Type: te", -1, "", broken},
+    {"closed before the blank line", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n", -1, "", broken},
+    {"a head past 64 KiB", ok + padding + "\r\nhello", -1, "", broken},
+    {"a head just within 64 KiB", ok + padding.substr(0, 60 * 999) + "\r\nhello", 200, "hello"},
     {"lone line feeds", "HTTP/1.0 404 Not Found\nContent-Length: 2\n\nabcd", 404, "ab"},
     {"lower-case content-length", "HTTP/1.0 200 OK\r\ncontent-length: 3\r\n\r\nabcdef", 200, "abc"},
     {"length with blanks", "HTTP/1.0 200 OK\r\nContent-Length:   4  \r\n\r\nabcdef", 200, "abcd"},
     {"blank before the colon", "HTTP/1.0 200 OK\r\nContent-Length : 3\r\n\r\nabcdef", 200, "abcdef"},
     {"no length: read to the close", "HTTP/1.0 200 OK\r\n\r\nall of it", 200, "all of it"},
     {"length not a number", "HTTP/1.0 200 OK\r\nContent-Length: many\r\n\r\nall", 200, "all"},
-    {"length past 32 bits", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999\r\n\r\nall", 200, "all"},
+    {"negative length is not a number", "HTTP/1.0 200 OK\r\nContent-Length: -4\r\n\r\nabc", 200, "abc"},
     {"length zero", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\nabc", 200, ""},
-    {"negative length", "HTTP/1.0 200 OK\r\nContent-Length: -4\r\n\r\nabc", 200, ""},
-    {"short body", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nshort", 200, "short"},
-    {"huge length, short body", "HTTP/1.0 200 OK\r\nContent-Length: 2000000000\r\n\r\nshort", 200, "short"},
+    {"short body", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nshort", -1, "", broken},
+    {"length past the body limit", "HTTP/1.0 200 OK\r\nContent-Length: 2000000000\r\n\r\nshort", -1, "",
+     HttpFailure::TooLarge},
+    {"length past 32 bits", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999\r\n\r\nall", -1, "",
+     HttpFailure::TooLarge},
+    {"a short error page keeps its status", "HTTP/1.0 404 Not Found\r\nContent-Length: 100\r\n\r\nshort", 404, ""},
+    {"chunks are joined, extensions passed over", chunked + "5\r\nhello\r\n6;x=1\r\n world\r\n0\r\n\r\n", 200,
+     "hello world"},
+    {"chunks win over a length; hex in capitals",
+     ok + "Transfer-Encoding: Chunked\r\nContent-Length: 3\r\n\r\nA\r\n0123456789\r\n0\r\n", 200, "0123456789"},
+    {"chunked gzip", ok + "Transfer-Encoding: chunked\r\nContent-Encoding: gzip\r\n\r\n" + Chunked(gzip, 7), 200,
+     "hello"},
+    {"no last chunk", chunked + "5\r\nhello\r\n", -1, "", broken},
+    {"cut inside a chunk", chunked + "A\r\nhello", -1, "", broken},
+    {"a chunk without its line end", chunked + "5\r\nhelloX\r\n0\r\n\r\n", -1, "", broken},
+    {"a chunk size that is no number", chunked + "zz\r\nhello\r\n0\r\n\r\n", -1, "", broken},
+    {"a chunk past the body limit", chunked + "FFFFFFFFFFFFFFFFFFFF\r\nhello\r\n", -1, "", HttpFailure::TooLarge},
+    {"interim answers are passed over",
+     "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\nETag: \"no\"\r\n\r\n" + ok +
+         "Content-Length: 2\r\n\r\nok",
+     200, "ok"},
+    {"an interim answer alone", "HTTP/1.1 100 Continue\r\n\r\n", -1, "", broken},
     {"302 without Location", "HTTP/1.0 302 Found\r\nContent-Length: 5\r\n\r\nmoved", 302, "moved"},
     {"Location with a blank before the colon", "HTTP/1.0 302 Found\r\nLocation : /x\r\n\r\nstay", 302, "stay"},
     {"300 is not followed", "HTTP/1.0 300 Choices\r\nLocation: /x\r\n\r\nchoose", 300, "choose"},
-    {"304 is not followed", "HTTP/1.0 304 Not Modified\r\nLocation: /x\r\n\r\nsame", 304, "same"},
+    {"304 is not followed and has no body", "HTTP/1.0 304 Not Modified\r\nLocation: /x\r\n\r\nsame", 304, ""},
     {"gzip body comes back decoded",
      "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzip, 200, "hello"},
     {"an error page that cannot be decoded keeps its status",
      "HTTP/1.0 404 Not Found\r\nContent-Encoding: gzip\r\n\r\nnot gzip", 404, ""},
     {"a feed that cannot be decoded is no answer",
-     "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\nnot gzip", -1, ""},
+     "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\nnot gzip", -1, "", broken},
   };
   for (const Case& c : cases) {
     TestServer server(Respond(c.response));
     HttpResult result = HttpGet(server.Address("/feed"));
     EXPECT_EQ(result.status, c.status) << c.name;
     EXPECT_EQ(result.body, c.body) << c.name;
+    EXPECT_EQ(result.failure, c.failure) << c.name << ": " << result.reason;
     EXPECT_EQ(server.Connections(), 1) << c.name;
   }
 }
 
+// Answers that never have a body are handed over at once, whatever length
+// they announce: the server keeps the connection open.
+TEST_F(HttpClientTest, AnswersWithoutABodyDoNotWaitForOne) {
+  for (const char* head : {"HTTP/1.1 304 Not Modified\r\nETag: \"v2\"\r\nContent-Length: 24400\r\n\r\n",
+                           "HTTP/1.1 204 No Content\r\nContent-Length: 10\r\n\r\n"}) {
+    TestServer server([head](Peer& peer) {
+      peer.Send(head);
+      peer.WaitForClose();
+    });
+    HttpResult result = HttpGet(server.Address("/feed"));
+    EXPECT_EQ(result.failure, HttpFailure::None) << head << result.reason;
+    EXPECT_EQ(result.body, "") << head;
+  }
+}
+
 // Bodies of several receives: each byte in its place whether the length is
-// announced or the room has to grow, over HTTP and HTTPS, cut at the cap.
+// announced, the room has to grow or the body comes in chunks, over HTTP and
+// HTTPS; a body past the cap is no answer.
 TEST_F(HttpClientTest, LargeBodiesArriveWholeAndInOrder) {
   constexpr size_t kCap = 5 << 20;
   std::string pattern(kCap + 12345, '\0');
@@ -99,13 +160,18 @@ TEST_F(HttpClientTest, LargeBodiesArriveWholeAndInOrder) {
     std::string head;
     std::string sent;
     std::string body;
+    HttpFailure failure = HttpFailure::None;
   };
   const Case cases[] = {
     {"announced length", false, "Content-Length: " + std::to_string(three.size()) + "\r\n", three, three},
     {"no length: the room grows", false, "", three, three},
-    {"no length past the cap", false, "", pattern, pattern.substr(0, kCap)},
-    {"announced past the cap", false, "Content-Length: " + std::to_string(pattern.size()) + "\r\n", pattern,
-     pattern.substr(0, kCap)},
+    {"chunks", false, "Transfer-Encoding: chunked\r\n", Chunked(three, 70001), three},
+    {"exactly the cap", false, "", pattern.substr(0, kCap), pattern.substr(0, kCap)},
+    {"no length past the cap", false, "", pattern, "", HttpFailure::TooLarge},
+    {"announced past the cap", false, "Content-Length: " + std::to_string(pattern.size()) + "\r\n", pattern, "",
+     HttpFailure::TooLarge},
+    {"chunks past the cap", false, "Transfer-Encoding: chunked\r\n", Chunked(pattern, 1 << 20), "",
+     HttpFailure::TooLarge},
     {"announced length over TLS", true, "Content-Length: " + std::to_string(three.size()) + "\r\n", three, three},
     {"no length over TLS", true, "", three, three},
   };
@@ -122,7 +188,8 @@ TEST_F(HttpClientTest, LargeBodiesArriveWholeAndInOrder) {
     }, c.secure ? &net_testing::Certificates().good : nullptr);
     std::string address = c.secure ? "https://localhost:" + std::to_string(server.Port()) + "/" : server.Address("/");
     HttpResult result = HttpGet(address);
-    EXPECT_EQ(result.status, 200) << c.name;
+    EXPECT_EQ(result.status, c.failure == HttpFailure::None ? 200 : -1) << c.name;
+    EXPECT_EQ(result.failure, c.failure) << c.name;
     EXPECT_EQ(result.body.size(), c.body.size()) << c.name;
     EXPECT_TRUE(result.body == c.body) << c.name;
   }
@@ -237,6 +304,23 @@ TEST_F(HttpClientTest, EveryRedirectStatusIsFollowedWithAGet) {
   }
 }
 
+// Only the web's own schemes are followed: a redirect elsewhere is refused at
+// once, and nothing more is asked of any server.
+TEST_F(HttpClientTest, RedirectOffTheWebIsRefused) {
+  TestServer other(Respond("HTTP/1.0 200 OK\r\n\r\n<rss/>"));
+  const std::string port = std::to_string(other.Port());
+  const std::string locations[] = {"file:///etc/passwd", "javascript:alert(1)", "FTP://127.0.0.1:" + port + "/f",
+                                   "data:text/xml,<rss/>", "mailto:a@b.br"};
+  for (const std::string& location : locations) {
+    TestServer server(Respond("HTTP/1.0 301 Moved\r\nLocation: " + location + "\r\n\r\n"));
+    HttpResult result = HttpGet(server.Address("/feed"));
+    EXPECT_EQ(result.status, -1) << location;
+    EXPECT_EQ(result.failure, HttpFailure::NotWeb) << location;
+    EXPECT_EQ(server.Connections(), 1) << location;
+  }
+  EXPECT_EQ(other.Connections(), 0);
+}
+
 TEST_F(HttpClientTest, LocationBeginningWithASlashStaysOnTheSameHost) {
   TestServer other(Respond("HTTP/1.0 200 OK\r\n\r\nother host"));
   const std::string elsewhere = "http://127.0.0.1:" + std::to_string(other.Port()) + "/";
@@ -273,68 +357,59 @@ TEST_F(HttpClientTest, RedirectLoopEndsAfterTenRedirectsWithTheLast302) {
   EXPECT_EQ(server.Connections(), 11);
 }
 
-TEST_F(HttpClientTest, StalledAndEndlessServersEndWithinTheLimits) {
+// Each ends within its own limit as a failure: nothing that stalled or grew
+// without end is handed over as an answer.
+TEST_F(HttpClientTest, StalledAndEndlessServersFailWithinTheLimits) {
+  auto endless = [](std::string head, std::string piece) {
+    return [head, piece](Peer& peer) {
+      peer.Send(head);
+      while (peer.Send(piece)) {
+      }
+    };
+  };
+  auto stalled = [](std::string sent) {
+    return [sent](Peer& peer) {
+      peer.Send(sent);
+      peer.WaitForClose();
+    };
+  };
+  auto dripping = [](std::string head, std::string slow) {
+    return [head, slow](Peer& peer) {
+      peer.Send(head);
+      for (char c : slow)
+        if (!peer.Send(std::string(1, c)) || !peer.Pause(300)) return;
+    };
+  };
   struct Case {
     const char* name;
     net_testing::Handler handler;
-    int status;
-    size_t body_size;
+    HttpFailure failure;
   };
+  const std::string ok = "HTTP/1.0 200 OK\r\n";
   const Case cases[] = {
-    {"status line a byte at a time",
-     [](Peer& peer) {
-       for (char c : std::string("HTTP/1.0 200 OK\r\n\r\nbody"))
-         if (!peer.Send(std::string(1, c)) || !peer.Pause(300)) return;
-     },
-     -1, 0},
-    {"header line a byte at a time",
-     [](Peer& peer) {
-       peer.Send("HTTP/1.0 200 OK\r\n");
-       for (char c : std::string("X-Slow: 12345678901234567890\r\n\r\nbody"))
-         if (!peer.Send(std::string(1, c)) || !peer.Pause(300)) return;
-     },
-     200, 0},
-    {"silence after the headers",
-     [](Peer& peer) {
-       peer.Send("HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\nabc");
-       peer.WaitForClose();
-     },
-     200, 3},
-    {"silence after the headers with a huge length",
-     [](Peer& peer) {
-       peer.Send("HTTP/1.0 200 OK\r\nContent-Length: 2147483647\r\n\r\n0123456789");
-       peer.WaitForClose();
-     },
-     200, 10},
-    {"body that never ends",
-     [](Peer& peer) {
-       peer.Send("HTTP/1.0 200 OK\r\n\r\n");
-       std::string chunk(8192, 'x');
-       while (peer.Send(chunk)) {
-       }
-     },
-     200, 1 << 20},
-    {"headers that never end",
-     [](Peer& peer) {
-       peer.Send("HTTP/1.0 200 OK\r\n");
-       while (peer.Send("X-More: yes\r\n")) {
-       }
-     },
-     200, 0},
-    {"status line that never ends",
-     [](Peer& peer) {
-       peer.Send("HTTP/1.0 200 ");
-       std::string chunk(8192, 'x');
-       while (peer.Send(chunk)) {
-       }
-     },
-     -1, 0},
+    {"status line a byte at a time", dripping("", ok + "\r\nbody"), HttpFailure::TimedOut},
+    {"header line a byte at a time", dripping(ok, "X-Slow: 12345678901234567890\r\n\r\nbody"), HttpFailure::TimedOut},
+    {"silence short of the length", stalled(ok + "Content-Length: 1000\r\n\r\nabc"), HttpFailure::TimedOut},
+    {"silence with no length", stalled(ok + "\r\nabc"), HttpFailure::TimedOut},
+    {"silence with no last chunk", stalled(ok + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n"),
+     HttpFailure::TimedOut},
+    {"silence inside a chunk", stalled(ok + "Transfer-Encoding: chunked\r\n\r\nA\r\nabc"), HttpFailure::TimedOut},
+    {"silence with a length past the limit", stalled(ok + "Content-Length: 2147483647\r\n\r\n0123456789"),
+     HttpFailure::TooLarge},
+    {"body that never ends", endless(ok + "\r\n", std::string(8192, 'x')), HttpFailure::TooLarge},
+    {"chunks that never end", endless(ok + "Transfer-Encoding: chunked\r\n\r\n", "2000\r\n" + std::string(8192, 'x') + "\r\n"),
+     HttpFailure::TooLarge},
+    {"headers that never end", endless(ok, "X-More: yes\r\n"), HttpFailure::BrokenAnswer},
+    {"header line that never ends", endless(ok + "X-Long: ", std::string(8192, 'x')), HttpFailure::BrokenAnswer},
+    {"status line that never ends", endless("HTTP/1.0 200 ", std::string(8192, 'x')), HttpFailure::BrokenAnswer},
+    {"interim answers that never end", endless("", "HTTP/1.1 100 Continue\r\n\r\n"), HttpFailure::BrokenAnswer},
   };
   for (const Case& c : cases) {
     TestServer server(c.handler);
     HttpResult result = HttpGet(server.Address("/"));
-    EXPECT_EQ(result.status, c.status) << c.name;
-    EXPECT_EQ(result.body.size(), c.body_size) << c.name;
+    EXPECT_EQ(result.status, -1) << c.name;
+    EXPECT_EQ(result.body, "") << c.name;
+    EXPECT_EQ(result.failure, c.failure) << c.name << ": " << result.reason;
   }
 }
 

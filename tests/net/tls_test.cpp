@@ -193,7 +193,7 @@ TEST_F(TlsTest, ServerThatNeverAnswersTheHandshakeGivesMinusOne) {
   EXPECT_EQ(HttpGet(Secure(silent)).status, -1);
 }
 
-TEST_F(TlsTest, StalledBodyEndsAfterTheIdleLimit) {
+TEST_F(TlsTest, StalledBodyFailsAfterTheIdleLimit) {
   TestServer server(
       [](Peer& peer) {
         peer.Send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nabc");
@@ -201,8 +201,9 @@ TEST_F(TlsTest, StalledBodyEndsAfterTheIdleLimit) {
       },
       &Certificates().good);
   HttpResult result = HttpGet(Secure(server));
-  EXPECT_EQ(result.status, 200);
-  EXPECT_EQ(result.body, "abc");
+  EXPECT_EQ(result.status, -1);
+  EXPECT_EQ(result.failure, HttpFailure::TimedOut);
+  EXPECT_EQ(result.body, "");
 }
 
 TEST_F(TlsTest, BrokenRecordEndsTheBodyWithTheErrorOnTheConsole) {
