@@ -1,17 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// F5's fetch of a category whose six channels each take a second to answer,
-// from a loopback server that serves every connection at once: the wall time
-// of the whole fetch, the channels read and kept as the menu has them. Run
-// one after another the fetch takes the sum of the waits; run a few at a
-// time, about the sum divided by how many run together.
+// F5's fetch of a category, wall time of the whole fetch with the channels
+// read and kept as the menu has them, from loopback servers that serve every
+// connection at once:
+//   - six channels that each take a second to answer: run one after another
+//     the fetch takes the sum of the waits, run together about one wait;
+//   - thirty channels on thirty hosts (127.0.0.2 to 127.0.0.31), 29 answering
+//     after 300 ms and one after 3 s, the slow one placed first, then last,
+//     beside `curl --parallel --parallel-max 6` over the same addresses in the
+//     same run, and beside the slow channel fetched alone. The goal is at
+//     most 1.5 times the slow channel alone in both orders.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,8 +33,11 @@
 
 namespace {
 
-constexpr int kChannels = 6;
-constexpr auto kAnswerAfter = std::chrono::seconds(1);
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSlowChannels = 6;
+constexpr int kHosts = 30;
+constexpr uint32_t kFirstHost = 0x7F000002;  // 127.0.0.2
 
 std::string Feed() {
   std::string feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>Serra</title>";
@@ -37,11 +48,12 @@ std::string Feed() {
   return feed + "</channel></rss>";
 }
 
-// Each connection on a thread of its own, answered a second after its request.
+// Each connection on a thread of its own, answered after a wait that its
+// path names: "/ms1000/canal0.xml" a second after its request.
 class SlowServer {
  public:
-  SlowServer() {
-    listener_ = bench::ListenOnLoopback(port_);
+  explicit SlowServer(uint32_t host = 0x7F000001) : host_(host) {
+    listener_ = bench::ListenOnLoopback(port_, host);
     thread_ = std::thread([this] { Serve(); });
   }
   ~SlowServer() {
@@ -52,8 +64,10 @@ class SlowServer {
     std::lock_guard<std::mutex> lock(mutex_);
     for (std::thread& answer : answers_) answer.join();
   }
-  std::string Address(int channel) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/canal" + std::to_string(channel) + ".xml";
+  std::string Address(int wait_ms, int channel = 0) const {
+    return "http://" + std::to_string(host_ >> 24) + "." + std::to_string((host_ >> 16) & 255) + "." +
+           std::to_string((host_ >> 8) & 255) + "." + std::to_string(host_ & 255) + ":" + std::to_string(port_) +
+           "/ms" + std::to_string(wait_ms) + "/canal" + std::to_string(channel) + ".xml";
   }
 
  private:
@@ -73,11 +87,14 @@ class SlowServer {
       if (n <= 0) break;
       request.append(buffer, static_cast<size_t>(n));
     }
-    std::this_thread::sleep_for(kAnswerAfter);
+    size_t at = request.find("/ms");
+    int wait_ms = at == std::string::npos ? 0 : std::atoi(request.c_str() + at + 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
     std::string response = "HTTP/1.0 200 OK\r\n\r\n" + Feed();
     send(fd, response.data(), response.size(), MSG_NOSIGNAL);
     close(fd);
   }
+  uint32_t host_;
   int listener_ = -1;
   uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
@@ -86,20 +103,69 @@ class SlowServer {
   std::vector<std::thread> answers_;
 };
 
-SlowServer* server = nullptr;
+SlowServer* localServer = nullptr;
+std::vector<std::unique_ptr<SlowServer>> hostServers;
 
-void BM_CategoryOfSlowChannels(benchmark::State& state) {
+// The thirty channels, the slow one first (`slow_first`) or last.
+std::vector<std::string> ThirtyChannels(bool slow_first) {
   std::vector<std::string> addresses;
-  for (int i = 0; i < kChannels; ++i) addresses.push_back(server->Address(i));
+  for (int i = 0; i < kHosts; ++i) {
+    bool slow = slow_first ? i == 0 : i == kHosts - 1;
+    addresses.push_back(hostServers[i]->Address(slow ? 3000 : 300, i));
+  }
+  return addresses;
+}
+
+// Each figure's mean seconds per fetch, for the table at the end.
+std::map<std::string, double> seconds;
+
+void Fetch(benchmark::State& state, const std::string& name, const std::vector<std::string>& addresses) {
+  double total = 0;
   for (auto _ : state) {
+    Clock::time_point start = Clock::now();
     std::vector<parlume::FeedNews> found = parlume::FetchNews(addresses);
+    total += std::chrono::duration<double>(Clock::now() - start).count();
     for (const parlume::FeedNews& news : found) {
       if (!news.read || news.items != 20) state.SkipWithError("a channel was not read");
     }
   }
+  seconds[name] = total / static_cast<double>(state.iterations());
+}
+
+void BM_CategoryOfSlowChannels(benchmark::State& state) {
+  std::vector<std::string> addresses;
+  for (int i = 0; i < kSlowChannels; ++i) addresses.push_back(localServer->Address(1000, i));
+  Fetch(state, "six", addresses);
+}
+
+void BM_SlowChannelAlone(benchmark::State& state) { Fetch(state, "alone", {ThirtyChannels(true).front()}); }
+
+void BM_ThirtyHosts(benchmark::State& state) {
+  bool slow_first = state.range(0) != 0;
+  Fetch(state, slow_first ? "ours first" : "ours last", ThirtyChannels(slow_first));
+}
+
+void BM_CurlThirtyHosts(benchmark::State& state) {
+  bool slow_first = state.range(0) != 0;
+  std::vector<std::string> command = {"curl", "--http1.0", "-s", "--parallel", "--parallel-max", "6"};
+  for (const std::string& address : ThirtyChannels(slow_first)) {
+    command.insert(command.end(), {"-o", "/dev/null", address});
+  }
+  double total = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    if (bench::RunQuiet(command) != 0) state.SkipWithError("curl failed");
+    total += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  seconds[slow_first ? "curl first" : "curl last"] = total / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_CategoryOfSlowChannels)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlowChannelAlone)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThirtyHosts)->ArgName("slow_first")->Arg(1)->Arg(0)->Iterations(2)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlThirtyHosts)->ArgName("slow_first")->Arg(1)->Arg(0)->Iterations(2)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -114,11 +180,25 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(directory);
   korale::RecordStartDirectory();
   parlume::StartNetwork();
-  server = new SlowServer;
+  localServer = new SlowServer;
+  for (int i = 0; i < kHosts; ++i) hostServers.push_back(std::make_unique<SlowServer>(kFirstHost + i));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  delete server;
+  if (seconds.count("alone")) {
+    double alone = seconds["alone"];
+    std::printf("30 hosts, 29 answering after 300 ms and one after 3 s; the slow one alone: %.0f ms\n", alone * 1e3);
+    for (const char* order : {"first", "last"}) {
+      std::string ours = std::string("ours ") + order, curl = std::string("curl ") + order;
+      if (!seconds.count(ours) || !seconds.count(curl)) continue;
+      std::printf("slow one %-5s: Parlume %.0f ms (%.2fx alone), curl --parallel-max 6 %.0f ms (%.2fx alone),"
+                  " Parlume/curl %.2f (goal: Parlume <= 1.50x alone)\n",
+                  order, seconds[ours] * 1e3, seconds[ours] / alone, seconds[curl] * 1e3, seconds[curl] / alone,
+                  seconds[ours] / seconds[curl]);
+    }
+  }
+  hostServers.clear();
+  delete localServer;
   parlume::CloseNewsState();
   std::filesystem::current_path("/");
   std::filesystem::remove_all(directory);

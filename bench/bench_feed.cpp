@@ -9,8 +9,9 @@
 // read the same bytes in the same run, each is warmed up first, and each does
 // comparable work with what it reads: it collects every item's title, link and
 // description (Atom: summary) as strings in a list. Ours does more than that:
-// it also converts to Windows-1252, runs RSS descriptions through HTML to
-// text, and copies the body first as the program's loading does. Before the
+// it also converts to Windows-1252 and copies the body first as the program's
+// loading does (RSS descriptions go through HTML to text only when shown,
+// as in the program). Before the
 // timing the lists are checked against ours (same number of items, same
 // links), so no parser is timed skipping what it should read.
 //

@@ -12,15 +12,12 @@
 // Each side is warmed up with one fetch before it is timed. The ratios are
 // printed at the end; the goals are at most 1.1 times libcurl and curl for
 // the bodies, and within 10 ms of curl for the late answer.
-#include <fcntl.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,7 +34,6 @@
 #include "net/http_client.h"
 #include "loopback.h"
 
-extern char** environ;
 
 namespace {
 
@@ -123,24 +119,6 @@ class Server {
   std::thread thread_;
 };
 
-// Runs a program with its standard output on /dev/null; its exit code.
-int RunQuiet(std::vector<std::string> argv) {
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string toolPath;
 Server* plainServer = nullptr;
 Server* tlsServer = nullptr;
@@ -194,17 +172,17 @@ std::string ProcessAddress(const benchmark::State& state) {
 
 void BM_ToolProcess(benchmark::State& state) {
   std::string address = ProcessAddress(state);
-  RunQuiet({toolPath, "get", address});
+  bench::RunQuiet({toolPath, "get", address});
   for (auto _ : state) {
-    if (RunQuiet({toolPath, "get", address}) != 0) state.SkipWithError("parlume-tool get failed");
+    if (bench::RunQuiet({toolPath, "get", address}) != 0) state.SkipWithError("parlume-tool get failed");
   }
 }
 
 void BM_CurlProcess(benchmark::State& state) {
   std::string address = ProcessAddress(state);
-  RunQuiet({"curl", "--http1.0", "-s", address});
+  bench::RunQuiet({"curl", "--http1.0", "-s", address});
   for (auto _ : state) {
-    if (RunQuiet({"curl", "--http1.0", "-s", address}) != 0) state.SkipWithError("curl failed");
+    if (bench::RunQuiet({"curl", "--http1.0", "-s", address}) != 0) state.SkipWithError("curl failed");
   }
 }
 

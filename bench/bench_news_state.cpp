@@ -12,6 +12,12 @@
 //              and parsed, its time renewed, the new items counted.
 // The feed is 300 items, about 330 KB, from a loopback server; the memory is
 // a fresh database in a temporary state directory.
+//
+// Then the time to the first title of a big feed, 10,000 items in 26 MB made
+// here (HTML descriptions with links, entities and accents): a channel
+// chosen in the menu, loaded as the program loads it, with its new items
+// counted as the item browser counts them before it speaks the first title;
+// on a 304 (the kept copy read and parsed) and on a 200.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,8 +28,11 @@
 #include <string>
 #include <thread>
 
+#include "feeds/feed_loader.h"
 #include "feeds/feed_parse.h"
 #include "net/http_client.h"
+#include "net/sockets.h"
+#include "platform/paths.h"
 #include "state/news_state.h"
 #include "loopback.h"
 
@@ -40,11 +49,29 @@ std::string Feed(const std::string& title = "Serra") {
   return feed + "</channel></rss>";
 }
 
+// 10,000 items of about 2.6 KB, each different, as a portal's archive feed.
+std::string BigFeed() {
+  std::string feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>Arquivo</title>";
+  const std::string paragraph =
+      "<p>A chuva na regi\xC3\xA3o serrana &amp; o litoral deixou <b>muitas fam\xC3\xADlias</b> desalojadas; "
+      "a Defesa Civil pede aten\xC3\xA7\xC3\xA3o &nbsp;&mdash; leia <a href=\"https://serra.example/ajuda\">como "
+      "ajudar</a> e veja <img src=\"https://serra.example/foto.jpg\" alt=\"foto\"> as imagens.</p>\n";
+  for (int i = 0; i < 10000; ++i) {
+    std::string n = std::to_string(i);
+    feed += "<item><title>Not\xC3\xAD" "cia " + n + " sobre a chuva na serra</title><link>https://serra.example/" +
+            n + "</link><guid>arquivo-" + n + "</guid><pubDate>Wed, 16 Dec 2026 10:00:00 -0300</pubDate>" +
+            "<description><![CDATA[<div class=\"materia\" id=\"m" + n + "\">";
+    for (int p = 0; p < 7; ++p) feed += paragraph;
+    feed += "</div>]]></description></item>";
+  }
+  return feed + "</channel></rss>";
+}
+
 // Answers 304 to a request that carries the feed's ETag when `honour` is set;
 // with `alternate`, each answer's body differs from the one before.
 class Server {
  public:
-  Server() : body_(Feed()), other_(Feed("Serrb")) {
+  explicit Server(std::string body = Feed()) : body_(std::move(body)), other_(Feed("Serrb")) {
     listener_ = bench::ListenOnLoopback(port_);
     thread_ = std::thread([this] { Serve(); });
   }
@@ -131,8 +158,23 @@ void BM_Load304(benchmark::State& state) {
   }
 }
 
+Server* bigServer = nullptr;
+
+void BM_FirstTitle(benchmark::State& state) {
+  const std::string address = bigServer->Address();
+  bigServer->honour = state.range(0) != 0;
+  parlume::TRss channel;
+  for (auto _ : state) {
+    if (!parlume::LoadFeed(address, channel) || channel.Items.size() != 10000) state.SkipWithError("load failed");
+    if (parlume::FeedHeardBefore(address)) benchmark::DoNotOptimize(parlume::NewItems(address, channel));
+    benchmark::DoNotOptimize(channel.Items.front().Title);
+    parlume::ClearItems(channel);
+  }
+}
+
 BENCHMARK(BM_Load)->ArgName("state")->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load304)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstTitle)->ArgName("304")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -140,12 +182,22 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/parlume-bench-state-XXXXXX";
   std::string directory = mkdtemp(pattern);
   setenv("XDG_STATE_HOME", directory.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", directory.c_str(), 1);
+  // The console of the load speaks nowhere and shows nothing.
+  setenv("KORALE_VIEW", "headless", 1);
+  setenv("KORALE_AUDIO", "null", 1);
+  std::filesystem::current_path(directory);
+  korale::RecordStartDirectory();
+  parlume::StartNetwork();
   server = new Server;
+  bigServer = new Server(BigFeed());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   delete server;
+  delete bigServer;
   parlume::CloseNewsState();
+  std::filesystem::current_path("/");
   std::filesystem::remove_all(directory);
   return 0;
 }

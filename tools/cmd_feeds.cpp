@@ -67,7 +67,8 @@ const Field<TRss> kChannelFields[] = {
 };
 
 const Field<TItem> kItemFields[] = {
-  TEXT(TItem, Title),    TEXT(TItem, Link),         TEXT(TItem, Description),
+  TEXT(TItem, Title),    TEXT(TItem, Link),
+  Field<TItem>{"Description", parlume::DescriptionText},
   TEXT(TItem, Author),   TEXT(TItem, Category),     TEXT(TItem, Comments),
   TEXT(TItem, Enclosure), TEXT(TItem, Guid),        TEXT(TItem, PubDate),
   TEXT(TItem, ModifiedDate), TEXT(TItem, Source),   TEXT(TItem, Section),

@@ -2,6 +2,8 @@
 // parlume-tool commands of the network subsystem: `get` fetches an address as
 // feed loading does, `url` shows how an address is split, `discover` lists the
 // feeds a web page announces.
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,59 +20,88 @@
 #include "net/url.h"
 #include "platform/paths.h"
 #include "platform/text_conversion.h"
+#include "text/byte_words.h"
 #include "tools/commands.h"
 
 namespace {
 
-// Where the run of plain ASCII from `at` ends, eight bytes at a time.
+// Where the run of plain ASCII from `at` ends, sixteen bytes at a time.
 size_t AsciiRunEnd(std::string_view text, size_t at) {
-  constexpr uint64_t kHighBits = 0x8080808080808080u;
-  while (at + 8 <= text.size()) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    if (word & kHighBits) break;
-    at += 8;
+  while (at + 16 <= text.size()) {
+    if (unsigned high = parlume::LaneMask(parlume::Load16(text.data() + at))) return at + std::countr_zero(high);
+    at += 16;
   }
   while (at < text.size() && static_cast<unsigned char>(text[at]) < 128) ++at;
   return at;
 }
 
-// Whether the text is valid UTF-8: each stretch of bytes above 127 holds
-// whole sequences, as a sequence never contains an ASCII byte.
-bool ValidUtf8(std::string_view text) {
-  size_t at = 0;
-  while ((at = AsciiRunEnd(text, at)) < text.size()) {
-    size_t high = at;
-    while (high < text.size() && static_cast<unsigned char>(text[high]) >= 128) ++high;
-    if (!korale::IsUtf8(text.substr(at, high - at))) return false;
-    at = high;
+// The length of the well-formed UTF-8 sequence at `at`, a byte above 127;
+// 0 when there is none (overlong forms and surrogates are not UTF-8).
+size_t Utf8SequenceAt(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) { return at + i < text.size() ? static_cast<uint8_t>(text[at + i]) : 0; };
+  const auto follows = [&](size_t i) { return (byte(i) & 0xC0) == 0x80; };
+  uint8_t lead = byte(0);
+  if (lead >= 0xC2 && lead <= 0xDF) return follows(1) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    uint8_t second = byte(1);
+    bool allowed = lead == 0xE0 ? second >= 0xA0 : lead == 0xED ? second < 0xA0 : true;
+    return allowed && follows(1) && follows(2) ? 3 : 0;
   }
-  return true;
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    uint8_t second = byte(1);
+    bool allowed = lead == 0xF0 ? second >= 0x90 : lead == 0xF4 ? second < 0x90 : true;
+    return allowed && follows(1) && follows(2) && follows(3) ? 4 : 0;
+  }
+  return 0;
 }
 
 // Windows-1252 text in UTF-8: runs of plain ASCII go out as they are, and
-// only the bytes above 127 pass through the conversion.
+// each byte above 127 as its UTF-8, gathered in large writes.
 void WriteCp1252AsUtf8(std::string_view cp1252) {
+  static const std::array<std::string, 128> kHigh = [] {
+    std::array<std::string, 128> table;
+    for (int b = 128; b < 256; ++b) table[b - 128] = korale::Cp1252ToUtf8(std::string(1, static_cast<char>(b)));
+    return table;
+  }();
+  std::string out;
+  out.reserve(1 << 16);
   size_t start = 0;
   while (start < cp1252.size()) {
     size_t end = AsciiRunEnd(cp1252, start);
-    std::fwrite(cp1252.data() + start, 1, end - start, stdout);
-    size_t high = end;
-    while (high < cp1252.size() && static_cast<unsigned char>(cp1252[high]) >= 128) ++high;
-    if (high > end) {
-      std::string converted = korale::Cp1252ToUtf8(cp1252.substr(end, high - end));
-      std::fwrite(converted.data(), 1, converted.size(), stdout);
+    out.append(cp1252.data() + start, end - start);
+    for (; end < cp1252.size() && static_cast<unsigned char>(cp1252[end]) >= 128; ++end) {
+      out += kHigh[static_cast<unsigned char>(cp1252[end]) - 128];
     }
-    start = high;
+    start = end;
+    if (out.size() >= (1 << 16)) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
   }
+  std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-// A body in UTF-8 whatever it came in: UTF-8 as it is, UTF-16 decoded, and
-// anything else read as Windows-1252, the program's own code page.
+// A body in UTF-8 whatever it came in, checked and converted in one pass:
+// UTF-8 goes out as it is, UTF-16 decoded, and anything else is read as
+// Windows-1252, the program's own code page. Up to its first byte above 127
+// a text reads the same either way, so a body found not to be UTF-8 is
+// converted from there; in Windows-1252 that byte is most often the one
+// that tells.
 void WriteBody(std::string body) {
   if (parlume::IsUtf16Document(body)) body = parlume::DecodeUtf16Document(std::move(body));
-  if (ValidUtf8(body)) std::fwrite(body.data(), 1, body.size(), stdout);
-  else WriteCp1252AsUtf8(body);
+  std::string_view text = body;
+  size_t first_high = std::string_view::npos;
+  for (size_t at = 0; (at = AsciiRunEnd(text, at)) < text.size();) {
+    size_t length = Utf8SequenceAt(text, at);
+    if (first_high == std::string_view::npos) first_high = at;
+    if (length == 0) {
+      std::fwrite(text.data(), 1, first_high, stdout);
+      WriteCp1252AsUtf8(text.substr(first_high));
+      return;
+    }
+    at += length;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 // Why a request failed, in the user's words.

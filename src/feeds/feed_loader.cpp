@@ -21,11 +21,14 @@
 // offered with its age.
 //
 // A category's feeds can be fetched together, for the count of new items of
-// each: a few requests at once, each on a worker thread that does the network
-// part alone, while this thread keeps the waiting tick, sees ESC and reads
-// each answer as it comes, exactly as a load would read and keep it (so the
-// news memory is only ever written from here). ESC ends every request under
-// way at once and the channels not yet started.
+// each: a few requests at once, and at most two from one server, each on a
+// worker thread that does the network part alone, while this thread keeps
+// the waiting tick, sees ESC and reads each answer as it comes, exactly as a
+// load would read and keep it (so the news memory is only ever written from
+// here). A worker that ends posts a message, so this thread sleeps in the
+// message queue and takes each answer, and starts the next request, the
+// moment it comes. ESC ends every request under way at once and the
+// channels not yet started.
 #include "feeds/feed_loader.h"
 
 #include <algorithm>
@@ -48,6 +51,7 @@
 #include "feeds/feed_parse.h"
 #include "net/http_client.h"
 #include "net/trust_setting.h"
+#include "net/url.h"
 #include "platform/message_queue.h"
 #include "platform/view.h"
 #include "state/news_state.h"
@@ -91,6 +95,8 @@ struct WaitingTick {
     if (sounding) korale::ConsoleToneStop();
     sounding = false;
   }
+  // When Pulse has something to do next.
+  Clock::time_point Due() const { return sounding ? std::min(stop, next) : next; }
 };
 
 HttpResult Fetch(const std::string& address, const HttpValidators& validators, WaitingTick& tick) {
@@ -310,9 +316,21 @@ FeedNews ReadNews(const std::string& address, const std::string& body, bool keep
   return news;
 }
 
-// How many of a category's channels are fetched at once: enough to hide the
-// slow servers' waits, few enough to stay polite to a site that serves several.
-constexpr size_t kFetchesAtOnce = 3;
+// How many of a category's channels are fetched at once, in all and from one
+// server: enough that the slow sites' waits overlap, few enough to stay
+// polite to a site that serves several of the channels.
+constexpr size_t kFetchesAtOnce = 6;
+constexpr size_t kFetchesPerServer = 2;
+
+// The server an address is fetched from: its host and port.
+std::string ServerOf(const std::string& address) {
+  UrlParts url = SplitUrl(address);
+  std::string server = url.host;
+  for (char& c : server) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return server + ":" + std::to_string(url.port);
+}
 
 // One request for a channel's news. A channel whose address is a page
 // announcing its feed is counted from that feed, kept under the feed's
@@ -324,10 +342,12 @@ struct NewsRequest {
   bool validated = true;  // asks with the kept copy's validators
 };
 
-// A request under way on its worker thread, which writes `response` and then
-// `finished`; this thread reads them only after.
+// A request under way on its worker thread, which writes `response`, then
+// `finished`, then posts a message to wake this thread; this thread reads
+// them only after.
 struct RunningFetch {
   NewsRequest request;
+  std::string server;
   std::optional<CopyInfo> kept;  // read here, before the worker starts
   HttpResult response;
   std::atomic<bool> finished{false};
@@ -359,6 +379,28 @@ void RunFetch(RunningFetch& fetch, const std::atomic<bool>& cancelled) {
   if (fetch.kept) validators = {fetch.kept->etag, fetch.kept->last_modified};
   fetch.response = HttpGet(fetch.request.address, watch, validators);
   fetch.finished = true;
+  korale::PostQueueMessage(korale::Message{korale::MessageKind::Wake});
+}
+
+// Starts the requests that the limits allow, in the order they wait: a
+// request for a server already fetched from twice lets the next one by.
+void StartFetches(std::deque<NewsRequest>& pending, Workers& workers) {
+  std::list<RunningFetch>& running = workers.running;
+  for (auto it = pending.begin(); it != pending.end() && running.size() < kFetchesAtOnce && !workers.cancelled;) {
+    std::string server = ServerOf(it->address);
+    size_t same = static_cast<size_t>(
+        std::count_if(running.begin(), running.end(), [&](const RunningFetch& f) { return f.server == server; }));
+    if (same >= kFetchesPerServer) {
+      ++it;
+      continue;
+    }
+    RunningFetch& fetch = running.emplace_back();
+    fetch.request = std::move(*it);
+    fetch.server = std::move(server);
+    it = pending.erase(it);
+    if (fetch.request.validated) fetch.kept = FindKeptCopy(fetch.request.address);
+    fetch.worker = std::thread(RunFetch, std::ref(fetch), std::cref(workers.cancelled));
+  }
 }
 
 // Reads a finished request: the channel's news, or nothing and the request
@@ -391,16 +433,6 @@ FeedNews ReadFetched(const RunningFetch& fetch, bool cancelled, std::optional<Ne
   return news;
 }
 
-// This thread's part while the workers fetch: the keys (ESC is seen as the
-// console takes its message), the tick, and a pulse's wait at most, so that
-// a finished request is read soon after.
-void WaitAPulse(WaitingTick& tick) {
-  korale::CurrentView().wait_input(0);
-  korale::ConsoleKeyReady();
-  tick.Pulse();
-  if (!escapePressed) korale::WaitQueueMessageUntil(Clock::now() + std::chrono::milliseconds(kPulseMs));
-}
-
 }  // namespace
 
 bool LoadFeed(const std::string& address, TRss& channel, std::string* announced) {
@@ -424,43 +456,44 @@ std::vector<FeedNews> FetchNews(const std::vector<std::string>& addresses,
   Workers workers;
   std::atomic<bool>& cancelled = workers.cancelled;
   std::list<RunningFetch>& running = workers.running;
-  // A channel's second request goes before the channels not yet started.
-  std::deque<NewsRequest> waiting;
-  size_t next = 0;
+  // In the order they start; a channel's second request goes first.
+  std::deque<NewsRequest> pending;
+  for (size_t i = 0; i < addresses.size(); ++i) pending.push_back({i, addresses[i]});
   for (;;) {
+    // Keys become messages, and the console takes them: ESC is seen, and
+    // the workers' wake messages are gone before the next wait.
+    korale::CurrentView().wait_input(0);
+    korale::ConsoleKeyReady();
     if (escapePressed) cancelled = true;
-    while (!cancelled && running.size() < kFetchesAtOnce && (!waiting.empty() || next < addresses.size())) {
-      RunningFetch& fetch = running.emplace_back();
-      if (!waiting.empty()) {
-        fetch.request = std::move(waiting.front());
-        waiting.pop_front();
-      } else {
-        fetch.request = {next, addresses[next]};
-        ++next;
-      }
-      if (fetch.request.validated) fetch.kept = FindKeptCopy(fetch.request.address);
-      fetch.worker = std::thread(RunFetch, std::ref(fetch), std::cref(cancelled));
-    }
-    // Once cancelled, each worker ends within its watch's pulse.
+    tick.Pulse();
+    // The finished requests leave first, so the next ones start before
+    // these are read. Once cancelled, each worker ends within its pulse.
+    std::list<RunningFetch> ended;
     for (auto it = running.begin(); it != running.end();) {
-      if (!cancelled && !it->finished) {
-        ++it;
-        continue;
-      }
-      it->worker.join();
-      std::optional<NewsRequest> then;
-      FeedNews news = ReadFetched(*it, cancelled, then);
-      if (then) waiting.push_front(std::move(*then));
-      else finish(it->request.channel, std::move(news));
-      it = running.erase(it);
+      auto here = it++;
+      if (!here->finished && !cancelled) continue;
+      here->worker.join();
+      ended.splice(ended.end(), running, here);
     }
-    if (running.empty() && (cancelled || (waiting.empty() && next == addresses.size()))) break;
-    WaitAPulse(tick);
+    StartFetches(pending, workers);
+    for (const RunningFetch& fetch : ended) {
+      std::optional<NewsRequest> then;
+      FeedNews news = ReadFetched(fetch, cancelled, then);
+      if (then) pending.push_front(std::move(*then));
+      else finish(fetch.request.channel, std::move(news));
+    }
+    StartFetches(pending, workers);
+    if (running.empty() && (cancelled || pending.empty())) break;
+    // A worker that ends from here on posts its message after `finished`,
+    // so the wait ends at once; one that ended since the look above may
+    // have had its message taken meanwhile (writing a line pumps the queue).
+    bool ended_since =
+        std::any_of(running.begin(), running.end(), [](const RunningFetch& f) { return f.finished.load(); });
+    if (!ended_since && !escapePressed) korale::WaitQueueMessageUntil(tick.Due());
   }
   FeedNews not_started;
   not_started.problem = "PLCARCAN";
-  for (const NewsRequest& request : waiting) finish(request.channel, not_started);
-  for (; next < addresses.size(); ++next) finish(next, not_started);
+  for (const NewsRequest& request : pending) finish(request.channel, not_started);
   korale::SetMessageObserver(nullptr);
   tick.End();
   if (escapePressed) DropTypedKeys();

@@ -26,8 +26,8 @@ struct FeedNews {
   std::string problem;   // when not read: the catalogue key that says why
 };
 
-// Says that the feeds are being fetched, then fetches a few at a time on
-// worker threads under the waiting tick, each read and kept on this thread as
+// Says that the feeds are being fetched, then fetches them on worker threads
+// under the waiting tick, six at a time and at most two from one server, each read and kept on this thread as
 // a load reads and keeps it; nothing is asked and no fault line is written.
 // ESC cancels the fetches under way and the rest (their problem is PLCARCAN).
 // `done` hears each result as it comes, in the order the channels finish; no

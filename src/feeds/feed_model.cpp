@@ -2,12 +2,17 @@
 // The feed model: one channel record per category visit, refilled by each
 // parse. Short texts are cut here, at the one place where values are stored,
 // so no caller has to remember the limit. Items' texts live in their
-// channel's store, filled front to back in large blocks.
+// channel's store, filled front to back in large blocks. An item's HTML
+// description is made text each time it is shown: the user opens one item
+// at a time, and a feed's thousands of conversions would come before its
+// first title otherwise.
 #include "feeds/feed_model.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+
+#include "text/html_to_text.h"
 
 namespace parlume {
 
@@ -48,6 +53,13 @@ void StoreShort(std::string_view& field, std::string_view value, TextStore& stor
   field = KeepText(store, value.substr(0, ShortTextLimit));
 }
 
+std::string DescriptionText(const TItem& item) {
+  if (!item.DescriptionIsHtml) return std::string(item.Description);
+  std::string text = HtmlToText(item.Description);
+  if (text.empty() && !item.Content.empty()) text = HtmlToText(item.Content);
+  return text;
+}
+
 void ClearChannel(TRss& channel) {
   // A fresh record: every text empty, every number 0, no items, and the
   // previous channel's memory released with it.
@@ -59,11 +71,14 @@ void AppendItem(TRss& channel, const TItem& item) {
   // grows: its texts are taken before.
   constexpr std::string_view TItem::*kFields[] = {
       &TItem::Title,    &TItem::Link,    &TItem::Description,  &TItem::Author, &TItem::Category, &TItem::Comments,
-      &TItem::Enclosure, &TItem::Guid,   &TItem::PubDate,      &TItem::ModifiedDate, &TItem::Source, &TItem::Section};
+      &TItem::Enclosure, &TItem::Guid,   &TItem::PubDate,      &TItem::ModifiedDate, &TItem::Source, &TItem::Section,
+      &TItem::Content};
   std::string_view texts[std::size(kFields)];
   for (size_t i = 0; i < std::size(kFields); ++i) texts[i] = item.*kFields[i];
+  bool html = item.DescriptionIsHtml;
   TItem& kept = channel.Items.emplace_back();
   for (size_t i = 0; i < std::size(kFields); ++i) kept.*kFields[i] = KeepText(channel.ItemTexts, texts[i]);
+  kept.DescriptionIsHtml = html;
 }
 
 void ClearItems(TRss& channel) {

@@ -53,7 +53,7 @@ struct TItem {
 
   std::string_view Title;        // short
   std::string_view Link;         // short
-  std::string_view Description;  // long
+  std::string_view Description;  // long; HTML when DescriptionIsHtml: read it through DescriptionText
   std::string_view Author;       // short
   std::string_view Category;     // short
   std::string_view Comments;     // short
@@ -63,6 +63,12 @@ struct TItem {
   std::string_view ModifiedDate; // short
   std::string_view Source;       // short
   std::string_view Section;      // short
+  // An RSS item's description is kept as the feed's HTML and made text only
+  // when it is shown, so a feed of thousands of items is heard at once;
+  // `Content` (content:encoded) stands in for a description that turns out
+  // to hold no text.
+  std::string_view Content;
+  bool DescriptionIsHtml = false;
 
  private:
   template <typename>
@@ -106,6 +112,9 @@ inline void StoreWhole(std::string& field, std::string_view value, TextStore&) {
 inline void StoreWhole(std::string_view& field, std::string_view value, TextStore& store) {
   field = KeepText(store, value);
 }
+
+// The item's description as text.
+std::string DescriptionText(const TItem& item);
 
 void ClearChannel(TRss& channel);
 void AppendItem(TRss& channel, const TItem& item);

@@ -33,7 +33,7 @@ enum class Action {
   Link,         // the item's address: its text, read against the base when relative
   Fallback,     // the element's text into a short field that is still empty
   Number,       // the element's text read as a decimal whole number
-  Description,  // every text up to </description>, through HTML to text
+  Description,  // every text up to </description>, through HTML to text (an item's when shown)
   Content,      // content:encoded, kept for an item without a description
   Image,        // the channel's image element
   Item,         // one item element
@@ -234,7 +234,12 @@ ElementEnd ReadChild(RssWalk& walk, Record& record, std::span<const Rule<Record>
       // Built in the walk's buffer, which circulates with the scanner's.
       walk.text.clear();
       end = ConsumeElement(scanner, element, level, &walk.text, true);
-      StoreWhole(record.*rule->text, HtmlToTextView(walk.text), walk.channel.ItemTexts);
+      if constexpr (std::is_same_v<Record, TItem>) {
+        StoreWhole(record.*rule->text, walk.text, walk.channel.ItemTexts);
+        record.DescriptionIsHtml = true;
+      } else {
+        StoreWhole(record.*rule->text, HtmlToTextView(walk.text), walk.channel.ItemTexts);
+      }
       break;
     }
     case Action::Content:
@@ -301,8 +306,9 @@ ElementEnd ReadBlock(RssWalk& walk, Record& record, std::span<const Rule<Record>
   }
 }
 
+// Only ever asked of the one item that the end of the text cuts off.
 bool IsEmptyItem(const TItem& item) {
-  return item.Title.empty() && item.Link.empty() && item.Description.empty() &&
+  return item.Title.empty() && item.Link.empty() && DescriptionText(item).empty() &&
          item.Author.empty() && item.Category.empty() && item.Comments.empty() &&
          item.Enclosure.empty() && item.Guid.empty() && item.PubDate.empty() &&
          item.ModifiedDate.empty() && item.Source.empty() && item.Section.empty();
@@ -318,8 +324,10 @@ void ParseRssItem(RssWalk& walk, ElementEnd& end) {
   walk.content.clear();
   Enclosing level = walk.rdf ? Enclosing(kRdfItemLevel) : Enclosing(kItemLevel);
   end = ReadBlock<TItem>(walk, item, kItemRules, level, true, true, false);
-  if (item.Description.empty() && !walk.content.empty())
-    StoreWhole(item.Description, HtmlToTextView(walk.content), walk.channel.ItemTexts);
+  if (!walk.content.empty()) {
+    StoreWhole(item.Description.empty() ? item.Description : item.Content, walk.content, walk.channel.ItemTexts);
+    item.DescriptionIsHtml = true;
+  }
   if (end == ElementEnd::TextEnd && IsEmptyItem(item)) walk.channel.Items.pop_back();
 }
 

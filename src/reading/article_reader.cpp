@@ -261,7 +261,7 @@ std::vector<std::string_view> WrapWords(std::string_view text, size_t width) {
 }
 
 void ReadArticle(const TItem& item) {
-  Reader reader{LayOut(ArticleParagraphs(item.Description))};
+  Reader reader{LayOut(ArticleParagraphs(DescriptionText(item)))};
   if (reader.layout.places.empty()) {
     SpeakMessage("PLSEMTXT", -1);
     return;

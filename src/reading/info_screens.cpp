@@ -118,7 +118,7 @@ void ShowItemDetails(const TItem& item) {
     Text("Fonte", item.Source, true),
     Text("Seção", item.Section, true),
   };
-  RunDetails(item.Description, fields, &item);
+  RunDetails(DescriptionText(item), fields, &item);
 }
 
 }  // namespace parlume

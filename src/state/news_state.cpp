@@ -44,6 +44,7 @@ constexpr int kBusyMs = 250;
 constexpr const char* kSchema =
     "PRAGMA journal_mode=WAL;"
     "PRAGMA synchronous=NORMAL;"
+    "PRAGMA mmap_size=268435456;"
     "CREATE TABLE IF NOT EXISTS heard(feed BLOB NOT NULL, item BLOB NOT NULL, at INTEGER NOT NULL,"
     " PRIMARY KEY(feed, item)) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS copy(feed BLOB PRIMARY KEY, fetched INTEGER NOT NULL,"
@@ -186,11 +187,22 @@ std::optional<CopyInfo> FindKeptCopy(const std::string& feed) {
 
 std::optional<std::string> ReadKeptBody(const std::string& feed) {
   if (!Memory()) return std::nullopt;
-  Statement ask("SELECT body FROM copy WHERE feed=?1");
+  // Read in one piece straight into the string, from the mapped file: the
+  // column's value would be gathered page by page and then copied.
+  Statement ask("SELECT rowid, length(body) FROM copy WHERE feed=?1");
   if (!ask) return std::nullopt;
   ask.Bind(1, feed);
   if (ask.Step() != SQLITE_ROW) return std::nullopt;
-  return ask.Bytes(0);
+  sqlite3_blob* blob = nullptr;
+  if (sqlite3_blob_open(db, "main", "copy", "body", ask.Number(0), 0, &blob) != SQLITE_OK) {
+    sqlite3_blob_close(blob);
+    return std::nullopt;
+  }
+  std::string body(static_cast<size_t>(ask.Number(1)), '\0');
+  bool read = sqlite3_blob_read(blob, body.data(), static_cast<int>(body.size()), 0) == SQLITE_OK;
+  sqlite3_blob_close(blob);
+  if (!read) return std::nullopt;
+  return body;
 }
 
 namespace {

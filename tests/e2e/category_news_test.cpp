@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -176,20 +177,53 @@ TEST_F(CategoryNewsHere, SlowChannelsAreFetchedTogether) {
   ExpectInMenu({"Um, 1 notícia", "Dois, 1 notícia", "Tres, 1 notícia"});
 }
 
+TEST_F(CategoryNewsHere, AtMostTwoChannelsOfOneServerAreFetchedAtOnce) {
+  // Each answer is held a moment: channels fetched from the site together
+  // would meet in the handler.
+  std::mutex mutex;
+  int open = 0, most = 0;
+  net_testing::TestServer site(
+      [&](net_testing::Peer& peer) {
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          most = std::max(most, ++open);
+        }
+        peer.Pause(200);
+        {
+          // Before the answer, which lets the next request start.
+          std::lock_guard<std::mutex> lock(mutex);
+          --open;
+        }
+        peer.Send(Ok(Feed({"A"})));
+      },
+      nullptr, true, true);
+  PressF5({{"Um", &site}, {"Dois", &site}, {"Tres", &site}, {"Quatro", &site}});
+  EXPECT_EQ(most, 2);
+  ExpectInMenu({"Um, 1 notícia", "Dois, 1 notícia", "Tres, 1 notícia", "Quatro, 1 notícia"});
+}
+
 TEST_F(CategoryNewsHere, EscapeCancelsTheChannelsUnderWayAndTheRestButKeepsWhatCame) {
   // The slow ones never answer: the last of them to be asked presses ESC,
-  // with the fast one read and the three in flight.
+  // with the fast one read and six in flight, which is as many as run at once.
   std::atomic<int> asked{0};
   auto slow = [&](net_testing::Peer& peer) {
-    if (++asked == 3) korale::PostQueueMessage(korale::Message{korale::MessageKind::Char, 27});
+    if (++asked == 6) korale::PostQueueMessage(korale::Message{korale::MessageKind::Char, 27});
     peer.WaitForClose();
   };
   net_testing::TestServer fast(net_testing::Respond(Ok(Feed({"A"}))));
-  net_testing::TestServer slow1(slow), slow2(slow), slow3(slow);
+  std::vector<std::unique_ptr<net_testing::TestServer>> slow_servers;
+  std::vector<Channel> channels = {{"Rapido", &fast}};
+  std::vector<std::string> expected = {"Rapido, 1 notícia"};
+  for (int i = 1; i <= 6; ++i) {
+    slow_servers.push_back(std::make_unique<net_testing::TestServer>(slow));
+    channels.push_back({"Lento" + std::to_string(i), slow_servers.back().get()});
+    expected.push_back("Lento" + std::to_string(i) + ", Carregamento cancelado.");
+  }
   net_testing::TestServer later(net_testing::Respond(Ok(Feed({"B"}))));
-  PressF5({{"Rapido", &fast}, {"Lento", &slow1}, {"Lerdo", &slow2}, {"Moroso", &slow3}, {"Depois", &later}});
-  ExpectInMenu({"Rapido, 1 notícia", "Lento, Carregamento cancelado.", "Lerdo, Carregamento cancelado.",
-                "Moroso, Carregamento cancelado.", "Depois, Carregamento cancelado."});
+  channels.push_back({"Depois", &later});
+  expected.push_back("Depois, Carregamento cancelado.");
+  PressF5(channels);
+  ExpectInMenu(expected);
   EXPECT_EQ(later.Connections(), 0) << "nothing is fetched after ESC";
 }
 

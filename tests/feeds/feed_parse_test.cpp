@@ -10,6 +10,7 @@ namespace {
 
 using feed_test::Parse;
 using feed_test::Utf8;
+using parlume::DescriptionText;
 using parlume::FeedKind;
 
 std::string Fixture(const std::string& name) {
@@ -33,11 +34,11 @@ TEST(FeedParseTest, NewsFeedInUtf8WithExtensions) {
   EXPECT_EQ(Utf8(c.Items[0].Title), "Câmara aprova reforma tributária em segundo turno");
   EXPECT_EQ(Utf8(c.Items[0].Category), "Economia");
   EXPECT_EQ(c.Items[0].Author, "");  // dc:creator is passed over
-  EXPECT_EQ(Utf8(c.Items[0].Description),
+  EXPECT_EQ(Utf8(DescriptionText(c.Items[0])),
             "Texto-base foi aprovado por 375 votos a 113; deputados ainda analisam destaques."
             "\r\n\r\nLeia mais na página.");
   EXPECT_EQ(Utf8(c.Items[1].Title), "Ministra anuncia R$ 2 bilhões para creches – entenda");
-  EXPECT_EQ(Utf8(c.Items[1].Description),
+  EXPECT_EQ(Utf8(DescriptionText(c.Items[1])),
             "\r\n\r\nRecursos serão liberados em duas etapas.\r\n\r\n"
             "Programa \"Creche Já\" atende 1.200 municípios.");
   EXPECT_EQ(c.Items[1].Guid, "planalto-123457");
@@ -55,7 +56,7 @@ TEST(FeedParseTest, NewsFeedInIso88591) {
   ASSERT_EQ(c.Items.size(), 2u);
   EXPECT_EQ(Utf8(c.Items[0].Title), "Chuva forte deixa bairros sem energia em São José");
   EXPECT_EQ(Utf8(c.Items[0].Author), "redacao@folhadaserra.com.br (Redação)");
-  EXPECT_EQ(Utf8(c.Items[1].Description),
+  EXPECT_EQ(Utf8(DescriptionText(c.Items[1])),
             "Vagas para informática, inglês e culinária.\r\nInscrições até sexta-feira - veja a lista.");
   EXPECT_EQ(c.Items[1].PubDate, "Wed, 13 Mar 2024 06:15:00 GMT");
 }
@@ -78,9 +79,9 @@ TEST(FeedParseTest, Rss10Blog) {
   EXPECT_EQ(c.Items[0].Author, "Ana Souza");
   EXPECT_EQ(c.Items[0].Category, "Clima");
   EXPECT_EQ(c.Items[0].PubDate, "2026-12-16T18:30:00-03:00");
-  EXPECT_EQ(c.Items[1].Description, "\r\n\r\nMais de 200 expositores.");
+  EXPECT_EQ(DescriptionText(c.Items[1]), "\r\n\r\nMais de 200 expositores.");
   EXPECT_EQ(c.Items[2].Link, "https://blog.exemplo.com.br/2026/12/obra.html");
-  EXPECT_EQ(c.Items[2].Description, "");
+  EXPECT_EQ(DescriptionText(c.Items[2]), "");
 }
 
 // What is wrong beside an RSS 1.0 channel is a fault as inside it.
@@ -119,7 +120,7 @@ TEST(FeedParseTest, AtomBlog) {
   ASSERT_EQ(c.Items.size(), 2u);
   EXPECT_EQ(Utf8(c.Items[0].Author), "Márcia Lopes<marcia@codigoaberto.blog.br>");
   EXPECT_EQ(c.Items[0].Category, "acessibilidade; terminal");
-  EXPECT_EQ(c.Items[0].Description, "<p>Como configurar o <b>Orca</b> e a linha braille.</p>");
+  EXPECT_EQ(DescriptionText(c.Items[0]), "<p>Como configurar o <b>Orca</b> e a linha braille.</p>");
   EXPECT_EQ(Utf8(c.Items[1].Title), "Podcast #12: “Inclusão digital”");
   EXPECT_EQ(c.Items[1].Link, "https://codigoaberto.blog.br/media/ep12.mp3");
   EXPECT_EQ(c.Items[1].Author, "Equipe<>");
@@ -185,7 +186,7 @@ TEST(FeedParseTest, NestedMarkupGivesItsText) {
   feed_test::Parsed rss = Parse(Fixture("rss_nested.xml"));
   EXPECT_EQ(rss.channel.SkipHours, "1 2");
   EXPECT_EQ(rss.channel.TextInput, "Busca Procure q https://vila.exemplo.br/busca");
-  EXPECT_EQ(Utf8(rss.channel.Items.at(1).Description), "Resumo com marcação em XML");
+  EXPECT_EQ(Utf8(DescriptionText(rss.channel.Items.at(1))), "Resumo com marcação em XML");
 
   feed_test::Parsed atom = Parse(Fixture("atom_nested.xml"));
   const parlume::TRss& c = atom.channel;
@@ -196,7 +197,7 @@ TEST(FeedParseTest, NestedMarkupGivesItsText) {
   EXPECT_EQ(Utf8(c.Items.at(0).Comments), "Um dois três");
   EXPECT_EQ(c.Items.at(1).Guid, "urn:tec:2");
   EXPECT_EQ(c.Items.at(1).Author, "");
-  EXPECT_EQ(c.Items.at(1).Description, "Resumo curto");
+  EXPECT_EQ(DescriptionText(c.Items.at(1)), "Resumo curto");
 }
 
 // A base is read for every relative link: one longer than any real address
@@ -320,7 +321,7 @@ TEST(FeedParseTest, ALargeFeedIsReadWhole) {
         ASSERT_EQ(item.Title, "T" + n);
         ASSERT_EQ(item.Link, "http://e.br/f/m/" + n);
         std::string text = i == long_at ? long_text : "Texto " + n + std::string(600 + i % 50, 'a');
-        ASSERT_EQ(item.Description, text);
+        ASSERT_EQ(DescriptionText(item), text);
       }
     }
   }

@@ -14,6 +14,7 @@ namespace {
 using feed_test::Parse;
 using feed_test::Rss;
 using feed_test::Utf8;
+using parlume::DescriptionText;
 using parlume::FeedKind;
 using parlume::TRss;
 
@@ -174,7 +175,8 @@ TEST(RssParserTest, Items) {
      [](const TRss& c) {
        ASSERT_EQ(c.Items.size(), 1u);
        const parlume::TItem& i = c.Items[0];
-       const std::vector<std::string_view> got = {i.Title, i.Link, i.Description, i.Author, i.Category,
+       const std::string description = DescriptionText(i);
+       const std::vector<std::string_view> got = {i.Title, i.Link, description, i.Author, i.Category,
                                              i.Comments, i.Enclosure, i.Guid, i.PubDate,
                                              i.ModifiedDate, i.Source, i.Section};
        const std::vector<std::string_view> want = {"T", "L", "\r\n\r\nD", "A", "C", "Co", "E", "G",
@@ -201,16 +203,16 @@ TEST(RssParserTest, Items) {
      [](const TRss& c) { EXPECT_TRUE(c.Items.empty()); }},
     {"a description of text and CDATA: joined by a blank, then read as HTML",
      "<item><description>Um &amp;amp; <![CDATA[<b>dois</b>]]></description></item>", {},
-     [](const TRss& c) { EXPECT_EQ(c.Items.at(0).Description, "Um & dois"); }},
+     [](const TRss& c) { EXPECT_EQ(DescriptionText(c.Items.at(0)), "Um & dois"); }},
     {"a description closed by DESCRIPTION in capitals",
      "<item><description>x</DESCRIPTION><title>t</title></item>", {},
      [](const TRss& c) {
-       EXPECT_EQ(c.Items.at(0).Description, "x");
+       EXPECT_EQ(DescriptionText(c.Items.at(0)), "x");
        EXPECT_EQ(c.Items.at(0).Title, "t");
      }},
     {"markup written as XML inside a description is passed over",
      "<item><description>um <b>dois</b> <!-- c --> tr\xC3\xAAs</description></item>", {},
-     [](const TRss& c) { EXPECT_EQ(Utf8(c.Items.at(0).Description), "um dois três"); }},
+     [](const TRss& c) { EXPECT_EQ(Utf8(DescriptionText(c.Items.at(0))), "um dois três"); }},
     {"two categories and two links: the second counts",
      "<item><category>a</category><category>b</category><link>1</link><link>2</link></item>", {},
      [](const TRss& c) {
@@ -232,9 +234,9 @@ TEST(RssParserTest, Items) {
      {},
      [](const TRss& c) {
        ASSERT_EQ(c.Items.size(), 2u);
-       EXPECT_EQ(c.Items[0].Description, "um dois tres");
+       EXPECT_EQ(DescriptionText(c.Items[0]), "um dois tres");
        EXPECT_EQ(c.Items[0].Title, "a");
-       EXPECT_EQ(c.Items[1].Description, "so");
+       EXPECT_EQ(DescriptionText(c.Items[1]), "so");
        EXPECT_EQ(c.Items[1].Title, "b");
      }},
     {"content:encoded, read as HTML, stands for a missing description only",
@@ -244,10 +246,19 @@ TEST(RssParserTest, Items) {
      {},
      [](const TRss& c) {
        ASSERT_EQ(c.Items.size(), 3u);
-       EXPECT_EQ(c.Items[0].Description, "\r\n\r\nUm\r\n\r\n" + std::string(300, 'd'));
+       EXPECT_EQ(DescriptionText(c.Items[0]), "\r\n\r\nUm\r\n\r\n" + std::string(300, 'd'));
        EXPECT_EQ(c.Items[0].Comments, "");
-       EXPECT_EQ(c.Items[1].Description, "D");
-       EXPECT_EQ(c.Items[2].Description, "C") << "an empty description is none";
+       EXPECT_EQ(DescriptionText(c.Items[1]), "D");
+       EXPECT_EQ(DescriptionText(c.Items[2]), "C") << "an empty description is none";
+     }},
+    {"content:encoded stands for a description that holds no text",
+     "<item><description><![CDATA[<b></b>]]></description><content:encoded>C</content:encoded></item>"
+     "<item><description><![CDATA[<p>D</p>]]></description><content:encoded>C</content:encoded></item>",
+     {},
+     [](const TRss& c) {
+       ASSERT_EQ(c.Items.size(), 2u);
+       EXPECT_EQ(DescriptionText(c.Items[0]), "C");
+       EXPECT_EQ(DescriptionText(c.Items[1]), "\r\n\r\nD");
      }},
     {"item values cut to 255", "<item><title>" + std::string(300, 'x') + "</title></item>", {},
      [](const TRss& c) { EXPECT_EQ(c.Items.at(0).Title, std::string(255, 'x')); }},
@@ -321,7 +332,7 @@ TEST(RssParserTest, ACommentInsideAnItemIsAFault) {
 }
 
 // What came before the cut is kept: an item cut off with a title is still an
-// item, one cut off with nothing read yet is not.
+// item, one cut off with nothing read yet (or a description of markup alone) is not.
 TEST(RssParserTest, ACutOffChannelEndsWithOneFault) {
   const struct {
     const char* document;
@@ -330,6 +341,8 @@ TEST(RssParserTest, ACutOffChannelEndsWithOneFault) {
     {"<rss><channel><title>x</title><item><title>y</title><description>a", 1},
     {"<rss><channel><title>x</title><item><title>y</title></item><item>", 1},
     {"<rss><channel><title>x</title><item><title>y</title></item><item><title>z", 2},
+    {"<rss><channel><title>x</title><item><title>y</title></item><item><description><![CDATA[<b></b>]]>"
+     "</description>", 1},
   };
   for (const auto& c : cases) {
     feed_test::Parsed parsed = Parse(c.document);

@@ -47,6 +47,8 @@ TEST_F(GetToolTest, BodiesArePrintedInUtf8WhateverTheirEncoding) {
       {"/cp1252", "<t>Not\xED" "cias \x80</t>\n", "<t>Not\xC3\xAD" "cias \xE2\x82\xAC</t>\n"},
       // Broken UTF-8 is read as Windows-1252, byte by byte.
       {"/mixed", "\xC3\xAD \xED", "\xC3\x83\xC2\xAD \xC3\xAD"},
+      {"/long-mixed", std::string(20, 'a') + "\xC3\xAD" + std::string(20, 'b') + "\xED" + std::string(20, 'c'),
+       std::string(20, 'a') + "\xC3\x83\xC2\xAD" + std::string(20, 'b') + "\xC3\xAD" + std::string(20, 'c')},
       {"/utf16", std::string("\xFF\xFE<\0t\0>\0\xED\0<\0/\0t\0>\0", 18), "<t>\xC3\xAD</t>"},
       {"/ascii", "plain\n", "plain\n"},
   };

@@ -178,8 +178,8 @@ Handler Respond(std::string response) {
 
 // ---- TestServer -----------------------------------------------------------
 
-TestServer::TestServer(Handler handler, const ServerCertificate* certificate, bool read_request)
-    : handler_(std::move(handler)), read_request_(read_request) {
+TestServer::TestServer(Handler handler, const ServerCertificate* certificate, bool read_request, bool together)
+    : handler_(std::move(handler)), read_request_(read_request), together_(together) {
   if (certificate) {
     tls_ = SSL_CTX_new(TLS_server_method());
     // The server side accepts any key, so the client's own checks are tested.
@@ -204,6 +204,7 @@ TestServer::TestServer(Handler handler, const ServerCertificate* certificate, bo
 TestServer::~TestServer() {
   stopping_ = true;
   thread_.join();
+  for (std::thread& serving : serving_) serving.join();
   close(listener_);
   if (tls_) SSL_CTX_free(tls_);
 }
@@ -246,6 +247,13 @@ void TestServer::Serve() {
     int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     ++connections_;
+    if (together_) {
+      serving_.emplace_back([this, fd] {
+        ServeOne(fd);
+        close(fd);
+      });
+      continue;
+    }
     ServeOne(fd);
     close(fd);
   }

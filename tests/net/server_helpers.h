@@ -47,7 +47,10 @@ class TestServer {
  public:
   // A plain server, or a TLS server presenting `certificate`. Without
   // `read_request` the handler has the connection as soon as it is accepted.
-  explicit TestServer(Handler handler, const ServerCertificate* certificate = nullptr, bool read_request = true);
+  // With `together` each connection has a thread of its own, so several are
+  // served at once; otherwise one after another.
+  explicit TestServer(Handler handler, const ServerCertificate* certificate = nullptr, bool read_request = true,
+                      bool together = false);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
@@ -66,6 +69,8 @@ class TestServer {
 
   Handler handler_;
   bool read_request_ = true;
+  bool together_ = false;
+  std::vector<std::thread> serving_;  // the connections served together
   SSL_CTX* tls_ = nullptr;
   int listener_ = -1;
   uint16_t port_ = 0;
