@@ -30,6 +30,8 @@ std::string SettingOr(const char* key, const std::string& fallback) {
 void StartUp() {
   korale::ConsoleClear();
   korale::ConsoleSetTitle("Parlume");
+  // Before speech starts: the starter settings choose how it reads.
+  korale::PrepareUserSettings();
   std::string sound_directory = SettingOr("DIRPARLUME", korale::KoraleRoot() + "/som/parlume");
   korale::StartSpeech(0, sound_directory);
   korale::ConsoleBackColor(1);

@@ -9,6 +9,7 @@
 #include "platform/profile.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace korale {
 
@@ -34,6 +35,16 @@ std::string SettingsFilePath() {
   std::string user = UserDirectory() + "/KORALE.INI";
   if (FileExists(user)) return user;
   return StartDirectory() + "/KORALE.INI";
+}
+
+bool PrepareUserSettings() {
+  std::string user = UserDirectory() + "/KORALE.INI";
+  if (FileExists(user) || FileExists(StartDirectory() + "/KORALE.INI")) return false;
+  std::string bytes;
+  if (ReadFileBytes(KoraleRoot() + "/KORALE.INI", bytes) != FileState::Read) return false;
+  std::error_code error;
+  std::filesystem::create_directories(FileSystemPath(UserDirectory()), error);
+  return CreateFileWhole(user, bytes);
 }
 
 std::string ReadSetting(std::string_view section, std::string_view key) {

@@ -11,6 +11,12 @@ namespace korale {
 // The first place of KORALE.INI (the user directory), then the start directory.
 std::string SettingsFilePath();
 
+// A new user's first start: with no KORALE.INI in the user directory nor in
+// the start directory, the installation's starter settings (KORALE.INI in
+// the KORALE root) are copied to the user directory. An existing file is
+// never touched. True when the copy was made.
+bool PrepareUserSettings();
+
 // The value of a key, at most 254 characters, with "@" expanded into the
 // program directory; empty when absent. An empty section means KORALE.
 std::string ReadSetting(std::string_view section, std::string_view key);

@@ -69,6 +69,25 @@ TEST_F(ProgramTest, GreetsAndEndsOnEscapeWithDefaults) {
   EXPECT_GT(goodbye, version);
 }
 
+// A new user hears the news reading from the first start; settings that
+// exist, in the user directory or the start directory, are never changed.
+TEST_F(ProgramTest, AFirstStartWritesTheStarterSettingsAndNeverChangesExistingOnes) {
+  const std::string user = dir_ + "/config/korale/KORALE.INI";
+  EXPECT_EQ(RunParlume("<ESC>"), 0);
+  std::string written = testing_support::ReadText(user);
+  EXPECT_NE(written.find("\nNOTICIAS=S\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\nPAUSAS=S\n"), std::string::npos) << written;
+
+  testing_support::WriteFileTo(user, "[TRADUTOR]\nVELOCIDADE=2\n");
+  EXPECT_EQ(RunParlume("<ESC>"), 0);
+  EXPECT_EQ(testing_support::ReadText(user), "[TRADUTOR]\nVELOCIDADE=2\n");
+
+  std::filesystem::remove(user);
+  testing_support::WriteFileTo(dir_ + "/KORALE.INI", "[TRADUTOR]\nNOTICIAS=N\n");
+  EXPECT_EQ(RunParlume("<ESC>"), 0);
+  EXPECT_FALSE(std::filesystem::exists(user)) << "it would hide the start directory's settings";
+}
+
 TEST_F(ProgramTest, RecordedMessagesComeFromTheSoundDirectory) {
   std::filesystem::create_directories(dir_ + "/sons");
   for (const char* name : {"PLINIC", "PLFIM"}) testing_support::WriteFileTo(dir_ + "/sons/" + name + ".wav", "RIFF");
