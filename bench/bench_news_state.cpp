@@ -12,6 +12,13 @@
 //              and parsed, its time renewed, the new items counted.
 // The feed is 300 items, about 330 KB, from a loopback server; the memory is
 // a fresh database in a temporary state directory.
+//
+// And the memory's part of the next-title key: the item browser marks a title
+// heard the first time it is spoken, so moving to a title never heard costs
+// one MarkHeard of a new item. remembered:N is that cost on a channel with N
+// items already heard (1, 1000, 5000); the goal is the same cost for each.
+// Each run fills a channel of its own, and runs a fixed count of marks so that
+// the channel holds about N items throughout.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -131,8 +138,25 @@ void BM_Load304(benchmark::State& state) {
   }
 }
 
+void BM_NextTitle(benchmark::State& state) {
+  static int run = 0;
+  const std::string feed = "https://next.example/" + std::to_string(++run) + "/feed.xml";
+  parlume::TItem item;
+  std::string guid;
+  int64_t serial = 0;
+  auto next_item = [&]() -> const parlume::TItem& {
+    guid = "next-" + std::to_string(++serial);
+    item.Guid = guid;  // a view of the text, as the feed's items hold
+    return item;
+  };
+  for (int64_t i = 0; i < state.range(0); ++i) parlume::MarkHeard(feed, next_item());
+  for (auto _ : state) parlume::MarkHeard(feed, next_item());
+}
+
 BENCHMARK(BM_Load)->ArgName("state")->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load304)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextTitle)->ArgName("remembered")->Arg(1)->Arg(1000)->Arg(5000)->Iterations(500)->Repetitions(3)
+    ->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
