@@ -116,6 +116,7 @@ constexpr Entry kCatalogue[] = {
   {"PLGRANDE", "A resposta do site é grande demais."},
   {"PLLERCOP", "Ler a cópia "},
   {"PLMEMINV", "Não consegui abrir a memória das notícias; sigo sem ela."},
+  {"PLMEMGRV", "Não consegui guardar a memória das notícias."},
   {"PLNOVAS", "novas"},
   {"PLNOVA", "nova"},
   {"PLNENHUM", "Nenhuma nova."},

@@ -3,7 +3,8 @@
 // against a loopback server whose feed changes between runs. The second load
 // asks with the kept copy's validators and reads the copy on a 304; new items
 // are counted and said before their titles; a failed fetch offers the copy; a
-// gzip body is heard and kept as its text.
+// gzip body is heard and kept as its text; a clean exit leaves the memory as
+// one file that only the user may read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,6 +133,44 @@ TEST_F(NewsMemory, AFailedFetchOffersTheKeptCopyWithItsAge) {
   EXPECT_EQ(Run("n"), 0);
   trace = Trace();
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "play PLFOLSIT"), 0);
+}
+
+// However the program ends cleanly, the memory is closed: no log or
+// shared-memory file beside it. A folder and file an earlier version left
+// readable by all are made the user's alone.
+TEST_F(NewsMemory, AnExitLeavesOnePrivateFile) {
+  namespace fs = std::filesystem;
+  Serve("HTTP/1.1 200 OK\r\n", Feed({"Um", "Dois"}));
+  const std::string state = dir_ + "/state/korale";
+  fs::create_directories(state);
+  struct Case {
+    const char* name;
+    std::string keys;
+    int ends_heard;  // "Fim do processamento." only at the end of the main menu
+  };
+  const Case cases[] = {
+      {"ESC out of the main menu", "<DOWN><ESC><ESC><ESC>", 1},
+      {"the window closed in the item list", "<DOWN>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::permissions(state, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    if (fs::exists(state + "/news.sqlite")) {
+      fs::permissions(state + "/news.sqlite", fs::perms::owner_read | fs::perms::owner_write |
+                                                  fs::perms::group_read | fs::perms::others_read);
+    }
+    EXPECT_EQ(Run(c.keys), 0);
+    std::vector<std::string> trace = Trace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "play PLFIM"), c.ends_heard);
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(state)) {
+      files.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"news.sqlite"});
+    EXPECT_EQ(fs::status(state).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(state + "/news.sqlite").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  }
 }
 
 TEST_F(NewsMemory, AGzipFeedIsHeardAndItsCopyKeptAsText) {
