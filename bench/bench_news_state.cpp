@@ -155,7 +155,7 @@ void BM_NextTitle(benchmark::State& state) {
 
 BENCHMARK(BM_Load)->ArgName("state")->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load304)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NextTitle)->ArgName("remembered")->Arg(1)->Arg(1000)->Arg(5000)->Iterations(500)->Repetitions(3)
+BENCHMARK(BM_NextTitle)->ArgName("remembered")->Arg(1)->Arg(1000)->Arg(5000)->Iterations(500)->Repetitions(9)
     ->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,8 +4,10 @@
 // asks with the kept copy's validators and reads the copy on a 304; new items
 // are counted and said before their titles; a failed fetch offers the copy; a
 // gzip body is heard and kept as its text; a clean exit leaves the memory as
-// one file that only the user may read.
+// one file that only the user may read; a memory held by another program is
+// said once.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -171,6 +173,25 @@ TEST_F(NewsMemory, AnExitLeavesOnePrivateFile) {
     EXPECT_EQ(fs::status(state).permissions(), fs::perms::owner_all);
     EXPECT_EQ(fs::status(state + "/news.sqlite").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   }
+}
+
+// Another program holds the memory through a whole run: the copy and the
+// titles heard cannot be written, tried again at the exit, and said once.
+TEST_F(NewsMemory, AMemoryHeldByAnotherProgramIsSaidOnce) {
+  Serve("HTTP/1.1 200 OK\r\n", Feed({"Um"}));
+  EXPECT_EQ(Run(""), 0);
+  Serve("HTTP/1.1 200 OK\r\n", Feed({"Zero", "Um", "Dois"}));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ + "/state/korale/news.sqlite").c_str(), &other), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(Run("<DOWN><DOWN><ESC><ESC><ESC>"), 0);
+  sqlite3_close(other);
+  EXPECT_TRUE(Heard({"say nova Zero", "say nova Dois",
+                     "play PLMEMGRV|say Não consegui guardar a memória das notícias.", "play PLFIM"}));
+  std::vector<std::string> trace = Trace();
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "play PLMEMGRV") +
+                std::count(trace.begin(), trace.end(), "say Não consegui guardar a memória das notícias."),
+            1);
 }
 
 TEST_F(NewsMemory, AGzipFeedIsHeardAndItsCopyKeptAsText) {
