@@ -23,11 +23,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "feeds/feed_parse.h"
 #include "net/http_client.h"
@@ -155,7 +157,10 @@ void BM_NextTitle(benchmark::State& state) {
 
 BENCHMARK(BM_Load)->ArgName("state")->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load304)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The fastest of the runs too: on a shared machine the others' load only
+// ever adds to a run.
 BENCHMARK(BM_NextTitle)->ArgName("remembered")->Arg(1)->Arg(1000)->Arg(5000)->Iterations(500)->Repetitions(9)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
     ->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
