@@ -18,15 +18,24 @@
 // chosen in the menu, loaded as the program loads it, with its new items
 // counted as the item browser counts them before it speaks the first title;
 // on a 304 (the kept copy read and parsed) and on a 200.
+//
+// And the memory's part of the next-title key: the item browser marks a title
+// heard the first time it is spoken, so moving to a title never heard costs
+// one MarkHeard of a new item. remembered:N is that cost on a channel with N
+// items already heard (1, 1000, 5000); the goal is the same cost for each.
+// Each run fills a channel of its own, and runs a fixed count of marks so that
+// the channel holds about N items throughout.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "feeds/feed_loader.h"
 #include "feeds/feed_parse.h"
@@ -172,9 +181,29 @@ void BM_FirstTitle(benchmark::State& state) {
   }
 }
 
+void BM_NextTitle(benchmark::State& state) {
+  static int run = 0;
+  const std::string feed = "https://next.example/" + std::to_string(++run) + "/feed.xml";
+  parlume::TItem item;
+  std::string guid;
+  int64_t serial = 0;
+  auto next_item = [&]() -> const parlume::TItem& {
+    guid = "next-" + std::to_string(++serial);
+    item.Guid = guid;  // a view of the text, as the feed's items hold
+    return item;
+  };
+  for (int64_t i = 0; i < state.range(0); ++i) parlume::MarkHeard(feed, next_item());
+  for (auto _ : state) parlume::MarkHeard(feed, next_item());
+}
+
 BENCHMARK(BM_Load)->ArgName("state")->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load304)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstTitle)->ArgName("304")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The fastest of the runs too: on a shared machine the others' load only
+// ever adds to a run.
+BENCHMARK(BM_NextTitle)->ArgName("remembered")->Arg(1)->Arg(1000)->Arg(5000)->Iterations(500)->Repetitions(9)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

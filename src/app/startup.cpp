@@ -2,7 +2,9 @@
 // Start-up and shutdown. The order is fixed: the title before any text, the
 // greeting and version before the network check, the index path last. A first
 // start outside any set-up script finds no index: the starter index of the
-// installation is copied then, and the user hears so once.
+// installation is copied then, and the user hears so once. The news memory is
+// closed however the program ends (ESC, the window closed, the end of a key
+// script): its log folded back, only its database file stays.
 #include "app/startup.h"
 
 #include "catalogue/messages.h"
@@ -13,6 +15,7 @@
 #include "net/sockets.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "state/news_state.h"
 
 namespace parlume {
 
@@ -47,10 +50,13 @@ void StartUp() {
   }
   SetIndexFilePath(ConfiguredIndexFilePath());
   if (PrepareIndexFile()) SpeakMessage("PLINDNOV", 1);
+  korale::AtProgramExit([] { CloseNewsState(); });
 }
 
 void ShutDown() {
   StopNetwork();
+  // The last try of what could not be written; the user hears if it failed.
+  if (CloseNewsState() == NewsStateProblem::NotSaved) SpeakMessage("PLMEMGRV", 1);
   SpeakMessage("PLFIM", 1);
   korale::EndSpeech();
 }

@@ -118,6 +118,7 @@ constexpr Entry kCatalogue[] = {
   {"PLLERCOP", "Ler a cópia "},
   {"PLMEMINV", "Não consegui abrir a memória das notícias; sigo sem ela."},
   {"PLCERSIS", "A pasta de certificados configurada não existe; uso as do sistema."},
+  {"PLMEMGRV", "Não consegui guardar a memória das notícias."},
   {"PLNOVAS", "novas"},
   {"PLNOVA", "nova"},
   {"PLNENHUM", "Nenhuma nova."},

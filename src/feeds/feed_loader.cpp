@@ -251,10 +251,20 @@ bool OfferKeptCopy(const std::string& address, TRss& channel) {
   return ReadKeptCopy(address, *body, channel, damaged);
 }
 
+// The memory's problems are said once a run, before the load that first
+// meets them; a load never stops for them.
+void SayMemoryProblem() {
+  switch (TakeNewsStateProblem()) {
+    case NewsStateProblem::None: break;
+    case NewsStateProblem::Unusable: SpeakMessage("PLMEMINV", 1); break;
+    case NewsStateProblem::NotSaved: SpeakMessage("PLMEMGRV", 1); break;
+  }
+}
+
 bool Load(const std::string& address, TRss& channel, bool discover, std::string* announced) {
+  SayMemoryProblem();
   // The kept copy's validators let an unchanged feed come back as a 304.
   std::optional<CopyInfo> kept = FindKeptCopy(address);
-  if (TakeNewsStateProblem()) SpeakMessage("PLMEMINV", 1);
   HttpValidators validators;
   if (kept) validators = {kept->etag, kept->last_modified};
   HttpResult response = FetchAlone(address, validators);
@@ -442,7 +452,7 @@ bool LoadFeed(const std::string& address, TRss& channel, std::string* announced)
 
 std::vector<FeedNews> FetchNews(const std::vector<std::string>& addresses,
                                 const std::function<void(size_t, const FeedNews&)>& done) {
-  if (TakeNewsStateProblem()) SpeakMessage("PLMEMINV", 1);
+  SayMemoryProblem();
   std::vector<FeedNews> found(addresses.size());
   auto finish = [&](size_t i, FeedNews news) {
     found[i] = std::move(news);

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The news memory: one SQLite database, news.sqlite in the state directory,
-// opened on first use. SQLite gives what a plain file would have to rebuild:
-// every change is one transaction that a crash leaves whole or undone, and a
-// second program at the same time waits briefly instead of tearing the file.
+// opened on first use and closed at exit (its log folded back in, so that
+// only the one file stays). SQLite gives what a plain file would have to
+// rebuild: every change is one transaction that a crash leaves whole or
+// undone, and a second program at the same time waits briefly instead of
+// tearing the file. The reading history and feed addresses are private: the
+// directory is the user's alone and the files are readable by the user only.
 //
-//   heard(feed BLOB, item BLOB, at INTEGER)   an item whose title was spoken
+//   heard(feed BLOB, item BLOB, at INTEGER)   an item whose title was spoken,
+//       at milliseconds since 1970, and always after the feed's marks before
+//       it, so the order is exact (the first memories kept whole seconds:
+//       they are turned into milliseconds on opening)
 //   copy(feed BLOB, fetched INTEGER, etag BLOB, last_modified BLOB, body BLOB)
 //   renewed(feed BLOB, fetched INTEGER, etag BLOB, last_modified BLOB)
 //
@@ -15,21 +21,29 @@
 // Texts are stored as the bytes the program holds (Windows-1252), so they go
 // in as blobs. Bounds: at most kMaxHeardPerFeed identities per feed and
 // kMaxKeptCopies copies of at most kMaxKeptBytes together, the oldest out.
+// The heard items beyond the bound are cleared when the feed's items are
+// looked up on a load, which reads them all anyway: marking a title heard
+// costs the same however many the feed has.
 //
 // A file that is not a database, or is damaged, is moved aside (kept as
 // news.sqlite.broken) and a new memory begun; a directory that cannot be
-// written leaves the program without memory for the run. Either is said
+// written leaves the program without memory for the run. A write that fails
+// (a full disk, another program holding the memory past the wait) is kept
+// here and tried again at the next load and at exit. Each problem is said
 // once; nothing here ever stops a load.
 #include "state/news_state.h"
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -50,13 +64,35 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS copy(feed BLOB PRIMARY KEY, fetched INTEGER NOT NULL,"
     " etag BLOB NOT NULL, last_modified BLOB NOT NULL, body BLOB NOT NULL);"
     "CREATE TABLE IF NOT EXISTS renewed(feed BLOB PRIMARY KEY, fetched INTEGER NOT NULL,"
-    " etag BLOB NOT NULL, last_modified BLOB NOT NULL) WITHOUT ROWID;";
+    " etag BLOB NOT NULL, last_modified BLOB NOT NULL) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS heard_by_time ON heard(feed, at);";
+
+// user_version 0: heard times in seconds; 1: in milliseconds.
+constexpr const char* kMigrations[] = {
+    "BEGIN IMMEDIATE; UPDATE heard SET at = at * 1000; PRAGMA user_version = 1; COMMIT;",
+};
 
 sqlite3* db = nullptr;
 std::string openedIn;    // the state directory of `db`, or of the failed attempt
 bool tried = false;      // an open was attempted this run (until CloseNewsState)
 bool problem = false;    // the memory turned out unusable
 bool problemTold = false;
+bool writeFailed = false;  // a write failed this run
+bool writeTold = false;
+
+// The writes that failed, to be tried again: marks in the order heard, and
+// per feed the newest copy (or only its renewed validators) not yet kept.
+struct PendingMark {
+  std::string feed, item;
+  int64_t at = 0;
+};
+struct PendingCopy {
+  std::string feed;
+  std::optional<std::string> body;  // nothing: a renewal of the kept copy
+  CopyInfo info;
+};
+std::vector<PendingMark> pendingMarks;
+std::vector<PendingCopy> pendingCopies;  // oldest first
 
 // The owner of one prepared statement, so that every way out finalizes it.
 struct Statement {
@@ -81,17 +117,56 @@ struct Statement {
   int64_t Number(int column) { return sqlite3_column_int64(stmt, column); }
 };
 
-bool Run(const char* sql) { return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+// A statement's result; a transaction it leaves open is undone.
+int Execute(const char* sql) {
+  if (!db) return SQLITE_MISUSE;
+  int code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return code;
+}
+
+bool Run(const char* sql) { return Execute(sql) == SQLITE_OK; }
+
+// Only the user may read the memory: the directory and every file of the
+// database, including those of an earlier version made readable by all.
+void MakePrivate(const std::string& directory) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  fs::permissions(korale::FileSystemPath(directory), fs::perms::owner_all, fs::perm_options::replace, ignored);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal", ".broken"}) {
+    fs::path file = korale::FileSystemPath(directory + "/news.sqlite" + suffix);
+    if (fs::exists(file, ignored)) {
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ignored);
+    }
+  }
+}
+
+int Prepare() {
+  if (int code = Execute(kSchema)) return code;
+  size_t version = 0;
+  {
+    Statement ask("PRAGMA user_version");
+    if (!ask || ask.Step() != SQLITE_ROW) return sqlite3_errcode(db);
+    version = static_cast<size_t>(ask.Number(0));
+  }
+  for (; version < std::size(kMigrations); ++version) {
+    if (int code = Execute(kMigrations[version])) return code;
+  }
+  return SQLITE_OK;
+}
+
+// Opens the database file, made private before SQLite makes its log files,
+// which take the database file's permissions. Gives SQLite's result code.
+int OpenFile(const std::string& path) {
+  if (int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)) return code;
+  sqlite3_busy_timeout(db, kBusyMs);
+  MakePrivate(openedIn);
+  return Prepare();
+}
 
 bool OpenAt(const std::string& path) {
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    db = nullptr;
-    return false;
-  }
-  sqlite3_busy_timeout(db, kBusyMs);
-  if (Run(kSchema)) return true;
-  int code = sqlite3_errcode(db) & 0xFF;
+  int code = OpenFile(path) & 0xFF;
+  if (code == SQLITE_OK) return true;
   sqlite3_close(db);
   db = nullptr;
   // Only a file that is no database, or a damaged one, is put aside.
@@ -101,10 +176,7 @@ bool OpenAt(const std::string& path) {
   std::filesystem::remove(korale::FileSystemPath(path + "-wal"), ignored);
   std::filesystem::remove(korale::FileSystemPath(path + "-shm"), ignored);
   problem = true;  // what was remembered is gone: said once
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(db, kBusyMs);
-    if (Run(kSchema)) return true;
-  }
+  if (OpenFile(path) == SQLITE_OK) return true;
   sqlite3_close(db);
   db = nullptr;
   return false;
@@ -121,11 +193,79 @@ sqlite3* Memory() {
   openedIn = directory;
   std::error_code error;
   std::filesystem::create_directories(korale::FileSystemPath(directory), error);
+  MakePrivate(directory);
   if (!OpenAt(directory + "/news.sqlite")) problem = true;
   return db;
 }
 
-int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// A mark goes after the feed's newest even when the clock stands still or
+// went back: the newest marks are the ones kept.
+bool WriteMark(const PendingMark& mark) {
+  Statement add(
+      "INSERT OR IGNORE INTO heard VALUES(?1, ?2,"
+      " max(?3, coalesce((SELECT max(at) FROM heard WHERE feed=?1), 0) + 1))");
+  if (!add) return false;
+  add.Bind(1, mark.feed);
+  add.Bind(2, mark.item);
+  add.Bind(3, mark.at);
+  return add.Step() == SQLITE_DONE;
+}
+
+// The feed's marks beyond the bound go, oldest first.
+void Trim(const std::string& feed) {
+  Statement trim(
+      "DELETE FROM heard WHERE feed=?1 AND at <"
+      " (SELECT at FROM heard WHERE feed=?1 ORDER BY at DESC LIMIT 1 OFFSET ?2)");
+  if (!trim) return;
+  trim.Bind(1, feed);
+  trim.Bind(2, static_cast<int64_t>(kMaxHeardPerFeed - 1));
+  trim.Step();
+}
+
+bool WriteCopy(const std::string& feed, std::string_view body, const CopyInfo& info);
+bool WriteRenewal(const std::string& feed, const CopyInfo& info);
+
+// A copy that could not be kept waits for the next try, the newest of each
+// feed only; together they stay within the memory's bound of bytes, the
+// oldest out.
+void KeepForLater(const std::string& feed, std::optional<std::string> body, const CopyInfo& info) {
+  writeFailed = true;
+  auto same = std::find_if(pendingCopies.begin(), pendingCopies.end(),
+                           [&](const PendingCopy& pending) { return pending.feed == feed; });
+  if (same != pendingCopies.end()) {
+    // A renewal is of the copy kept before, which the waiting one replaces.
+    if (!body && same->body) return;
+    pendingCopies.erase(same);
+  }
+  pendingCopies.push_back({feed, std::move(body), info});
+  int64_t bytes = 0;
+  for (auto it = pendingCopies.rbegin(); it != pendingCopies.rend(); ++it) {
+    bytes += it->body ? static_cast<int64_t>(it->body->size()) : 0;
+    if (bytes > kMaxKeptBytes) {
+      pendingCopies.erase(pendingCopies.begin(), it.base());
+      break;
+    }
+  }
+}
+
+// Tries the failed writes again; what fails again waits for the next try.
+void RetryPending() {
+  if (!db) return;
+  std::vector<PendingMark> marks = std::exchange(pendingMarks, {});
+  for (PendingMark& mark : marks) {
+    if (!WriteMark(mark)) pendingMarks.push_back(std::move(mark));
+  }
+  std::vector<PendingCopy> copies = std::exchange(pendingCopies, {});
+  for (PendingCopy& copy : copies) {
+    bool kept = copy.body ? WriteCopy(copy.feed, *copy.body, copy.info) : WriteRenewal(copy.feed, copy.info);
+    if (!kept) pendingCopies.push_back(std::move(copy));
+  }
+}
 
 }  // namespace
 
@@ -139,12 +279,16 @@ std::vector<bool> NewItems(const std::string& feed, const TRss& channel) {
   std::vector<bool> fresh(channel.Items.size(), true);
   if (!Memory()) return fresh;
   // One look at the feed's rows: a query per item costs more than the fetch.
-  Statement ask("SELECT item FROM heard WHERE feed=?1");
-  if (!ask) return fresh;
-  ask.Bind(1, feed);
   std::set<std::string, std::less<>> heard;
-  while (ask.Step() == SQLITE_ROW) heard.insert(ask.Bytes(0));
+  size_t rows = 0;
+  {
+    Statement ask("SELECT item FROM heard WHERE feed=?1");
+    if (!ask) return fresh;
+    ask.Bind(1, feed);
+    for (; ask.Step() == SQLITE_ROW; ++rows) heard.insert(ask.Bytes(0));
+  }
   for (size_t i = 0; i < channel.Items.size(); ++i) fresh[i] = !heard.contains(ItemIdentity(channel.Items[i]));
+  if (rows > static_cast<size_t>(kMaxHeardPerFeed)) Trim(feed);
   return fresh;
 }
 
@@ -158,20 +302,10 @@ bool FeedHeardBefore(const std::string& feed) {
 
 void MarkHeard(const std::string& feed, const TItem& item) {
   if (!Memory()) return;
-  Statement add("INSERT OR IGNORE INTO heard VALUES(?1, ?2, ?3)");
-  if (!add) return;
-  add.Bind(1, feed);
-  add.Bind(2, ItemIdentity(item));
-  add.Bind(3, Now());
-  if (add.Step() != SQLITE_DONE || sqlite3_changes(db) == 0) return;
-  // The oldest identities beyond the bound go: items that long left the feed.
-  Statement trim(
-      "DELETE FROM heard WHERE feed=?1 AND item NOT IN"
-      " (SELECT item FROM heard WHERE feed=?1 ORDER BY at DESC LIMIT ?2)");
-  if (!trim) return;
-  trim.Bind(1, feed);
-  trim.Bind(2, static_cast<int64_t>(kMaxHeardPerFeed));
-  trim.Step();
+  PendingMark mark{feed, std::string(ItemIdentity(item)), NowMs()};
+  if (WriteMark(mark)) return;
+  pendingMarks.push_back(std::move(mark));
+  writeFailed = true;
 }
 
 std::optional<CopyInfo> FindKeptCopy(const std::string& feed) {
@@ -220,27 +354,21 @@ bool KeptCopyIs(const std::string& feed, std::string_view body) {
          (body.empty() || (kept && std::memcmp(kept, body.data(), body.size()) == 0));
 }
 
-void Renew(const std::string& feed, const CopyInfo& info) {
+bool WriteRenewal(const std::string& feed, const CopyInfo& info) {
   Statement renew("INSERT OR REPLACE INTO renewed VALUES(?1, ?2, ?3, ?4)");
-  if (!renew) return;
+  if (!renew) return false;
   renew.Bind(1, feed);
   renew.Bind(2, info.fetched);
   renew.Bind(3, info.etag);
   renew.Bind(4, info.last_modified);
-  renew.Step();
+  return renew.Step() == SQLITE_DONE;
 }
 
-}  // namespace
-
-void KeepCopy(const std::string& feed, std::string_view body, const CopyInfo& info) {
-  if (static_cast<int64_t>(body.size()) > kMaxKeptBytes || !Memory()) return;
+bool WriteCopy(const std::string& feed, std::string_view body, const CopyInfo& info) {
   // The same bytes again (a server that ignores the validators): only the
   // time and the validators are renewed.
-  if (KeptCopyIs(feed, body)) {
-    Renew(feed, info);
-    return;
-  }
-  if (!Run("BEGIN IMMEDIATE")) return;
+  if (KeptCopyIs(feed, body)) return WriteRenewal(feed, info);
+  if (!Run("BEGIN IMMEDIATE")) return false;
   bool done = false;
   {
     Statement put("INSERT OR REPLACE INTO copy VALUES(?1, ?2, ?3, ?4, ?5)");
@@ -279,7 +407,14 @@ void KeepCopy(const std::string& feed, std::string_view body, const CopyInfo& in
       }
     }
   }
-  Run(done ? "COMMIT" : "ROLLBACK");
+  return Run(done ? "COMMIT" : "ROLLBACK") && done;
+}
+
+}  // namespace
+
+void KeepCopy(const std::string& feed, std::string_view body, const CopyInfo& info) {
+  if (static_cast<int64_t>(body.size()) > kMaxKeptBytes || !Memory()) return;
+  if (!WriteCopy(feed, body, info)) KeepForLater(feed, std::string(body), info);
 }
 
 void TouchCopy(const std::string& feed, int64_t now) { RenewCopy(feed, {now, "", ""}); }
@@ -290,7 +425,7 @@ void RenewCopy(const std::string& feed, const CopyInfo& confirmed) {
   info->fetched = confirmed.fetched;
   if (!confirmed.etag.empty()) info->etag = confirmed.etag;
   if (!confirmed.last_modified.empty()) info->last_modified = confirmed.last_modified;
-  Renew(feed, *info);
+  if (!WriteRenewal(feed, *info)) KeepForLater(feed, std::nullopt, *info);
 }
 
 void DropKeptCopy(const std::string& feed) {
@@ -303,21 +438,37 @@ void DropKeptCopy(const std::string& feed) {
   }
 }
 
-bool TakeNewsStateProblem() {
+NewsStateProblem TakeNewsStateProblem() {
   Memory();
-  if (!problem || problemTold) return false;
-  problemTold = true;
-  return true;
+  RetryPending();
+  if (problem && !problemTold) {
+    problemTold = true;
+    return NewsStateProblem::Unusable;
+  }
+  if (writeFailed && !writeTold) {
+    writeTold = true;
+    return NewsStateProblem::NotSaved;
+  }
+  return NewsStateProblem::None;
 }
 
-void CloseNewsState() {
+NewsStateProblem CloseNewsState() {
+  RetryPending();
+  bool untold = writeFailed && !writeTold;
+  // Folds the log back into the database, which closing removes with the
+  // shared-memory file, so a clean exit leaves the one file.
+  if (db) sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
   sqlite3_close(db);
   db = nullptr;
   tried = false;
   problem = false;
   problemTold = false;
+  writeFailed = false;
+  writeTold = false;
+  pendingMarks.clear();
+  pendingCopies.clear();
+  return untold ? NewsStateProblem::NotSaved : NewsStateProblem::None;
 }
-
 std::string CopyAgeText(int64_t fetched, int64_t now) {
   std::optional<korale::LocalTime> then = korale::LocalTimeAt(fetched);
   std::optional<korale::LocalTime> today = korale::LocalTimeAt(now);

@@ -3,7 +3,8 @@
 // address): the items whose titles the user has heard, and the last good body
 // of the feed with the validators that let the next fetch ask "changed?".
 // The memory is never required: when it cannot be opened every question
-// finds nothing and every write is dropped.
+// finds nothing and every write is dropped; a write that fails is tried
+// again later.
 #pragma once
 
 #include <cstdint>
@@ -53,12 +54,21 @@ constexpr int kMaxKeptCopies = 100;
 constexpr int64_t kMaxKeptBytes = 32 << 20;
 constexpr int kMaxHeardPerFeed = 5000;
 
-// True once, the first time the memory turned out unusable this run, so the
-// user hears it once.
-bool TakeNewsStateProblem();
+enum class NewsStateProblem {
+  None,
+  Unusable,  // the memory cannot be opened (or was broken and begun anew)
+  NotSaved,  // something heard or fetched could not be written
+};
 
-// Closes the memory; the next use opens it again from the state directory.
-void CloseNewsState();
+// Tries again what could not be written, then gives each problem once a
+// run, the first time it is asked after it happened, so the user hears it
+// once. Asked before a load.
+NewsStateProblem TakeNewsStateProblem();
+
+// Tries again what could not be written and closes the memory, leaving only
+// its database file; the next use opens it again from the state directory.
+// NotSaved when a write failed and was never given by TakeNewsStateProblem.
+NewsStateProblem CloseNewsState();
 
 // "de hoje, 14 horas e 32", "de ontem, 9 horas e 5", or the date spoken in
 // full: when a kept copy was fetched, seen from `now` in local time.

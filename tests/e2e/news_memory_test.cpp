@@ -3,8 +3,11 @@
 // against a loopback server whose feed changes between runs. The second load
 // asks with the kept copy's validators and reads the copy on a 304; new items
 // are counted and said before their titles; a failed fetch offers the copy; a
-// gzip body is heard and kept as its text.
+// gzip body is heard and kept as its text; a clean exit leaves the memory as
+// one file that only the user may read; a memory held by another program is
+// said once.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -132,6 +135,63 @@ TEST_F(NewsMemory, AFailedFetchOffersTheKeptCopyWithItsAge) {
   EXPECT_EQ(Run("n"), 0);
   trace = Trace();
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "play PLFOLSIT"), 0);
+}
+
+// However the program ends cleanly, the memory is closed: no log or
+// shared-memory file beside it. A folder and file an earlier version left
+// readable by all are made the user's alone.
+TEST_F(NewsMemory, AnExitLeavesOnePrivateFile) {
+  namespace fs = std::filesystem;
+  Serve("HTTP/1.1 200 OK\r\n", Feed({"Um", "Dois"}));
+  const std::string state = dir_ + "/state/korale";
+  fs::create_directories(state);
+  struct Case {
+    const char* name;
+    std::string keys;
+    int ends_heard;  // "Fim do processamento." only at the end of the main menu
+  };
+  const Case cases[] = {
+      {"ESC out of the main menu", "<DOWN><ESC><ESC><ESC>", 1},
+      {"the window closed in the item list", "<DOWN>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::permissions(state, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    if (fs::exists(state + "/news.sqlite")) {
+      fs::permissions(state + "/news.sqlite", fs::perms::owner_read | fs::perms::owner_write |
+                                                  fs::perms::group_read | fs::perms::others_read);
+    }
+    EXPECT_EQ(Run(c.keys), 0);
+    std::vector<std::string> trace = Trace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "play PLFIM"), c.ends_heard);
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(state)) {
+      files.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"news.sqlite"});
+    EXPECT_EQ(fs::status(state).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(state + "/news.sqlite").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
+// Another program holds the memory through a whole run: the copy and the
+// titles heard cannot be written, tried again at the exit, and said once.
+TEST_F(NewsMemory, AMemoryHeldByAnotherProgramIsSaidOnce) {
+  Serve("HTTP/1.1 200 OK\r\n", Feed({"Um"}));
+  EXPECT_EQ(Run(""), 0);
+  Serve("HTTP/1.1 200 OK\r\n", Feed({"Zero", "Um", "Dois"}));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ + "/state/korale/news.sqlite").c_str(), &other), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(Run("<DOWN><DOWN><ESC><ESC><ESC>"), 0);
+  sqlite3_close(other);
+  EXPECT_TRUE(Heard({"say nova Zero", "say nova Dois",
+                     "play PLMEMGRV|say Não consegui guardar a memória das notícias.", "play PLFIM"}));
+  std::vector<std::string> trace = Trace();
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "play PLMEMGRV") +
+                std::count(trace.begin(), trace.end(), "say Não consegui guardar a memória das notícias."),
+            1);
 }
 
 TEST_F(NewsMemory, AGzipFeedIsHeardAndItsCopyKeptAsText) {

@@ -2,11 +2,13 @@
 #include "state/news_state.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -24,6 +26,26 @@ class NewsStateTest : public testing_support::ConsoleTest {
     ConsoleTest::TearDown();
   }
   std::string StateFile() const { return Root() + "/state/korale/news.sqlite"; }
+};
+
+// Another program's hold on the memory: a connection of its own, writing
+// until released.
+class OtherProgram {
+ public:
+  explicit OtherProgram(const std::string& path) {
+    sqlite3_open(path.c_str(), &db_);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~OtherProgram() { Release(); }
+  void Release() {
+    if (db_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+  void Run(const std::string& sql) { EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK); }
+
+ private:
+  sqlite3* db_ = nullptr;
 };
 
 // An item's texts; the channel keeps its items, which never leave it.
@@ -64,7 +86,74 @@ TEST_F(NewsStateTest, HeardItemsAreNotNewNextTime) {
   EXPECT_EQ(NewItems("http://c/feed", later), (std::vector<bool>{true, false, true}));
   EXPECT_EQ(NewItems("http://outro/feed", later), (std::vector<bool>{true, true, true}));
   EXPECT_TRUE(std::filesystem::exists(StateFile()));
-  EXPECT_FALSE(TakeNewsStateProblem());
+  EXPECT_EQ(TakeNewsStateProblem(), NewsStateProblem::None);
+}
+
+// Past the bound the oldest marks go and the newest stay, across runs: the
+// first three heard, in a run of their own, are the three forgotten.
+TEST_F(NewsStateTest, TheNewestHeardItemsAreKept) {
+  auto mark = [](int n) {
+    const std::string guid = "i" + std::to_string(n);
+    TItem item;
+    item.Guid = guid;
+    MarkHeard("f", item);
+  };
+  for (int n = 0; n < 3; ++n) mark(n);
+  CloseNewsState();
+  for (int n = 3; n < kMaxHeardPerFeed + 3; ++n) mark(n);
+  const TRss channel = Channel({{"a", "i0"}, {"b", "i2"}, {"c", "i3"}, {"d", "i4"}, {"e", "i5002"}});
+  EXPECT_EQ(NewItems("f", channel), (std::vector<bool>{false, false, false, false, false}))
+      << "the load that finds too many still counts them heard";
+  EXPECT_EQ(NewItems("f", channel), (std::vector<bool>{true, true, false, false, false}));
+}
+
+// A write that fails (another program holds the memory past the wait) is
+// said once and tried again: at the next load, or at the close.
+TEST_F(NewsStateTest, AFailedWriteIsSaidOnceAndTriedAgain) {
+  const TRss channel = Channel({{"a", "1"}, {"b", "2"}});
+  EXPECT_FALSE(FeedHeardBefore("f"));
+  auto other = std::make_unique<OtherProgram>(StateFile());
+  MarkHeard("f", channel.Items[0]);
+  KeepCopy("f", "novo", {1000, "\"v1\"", ""});
+  EXPECT_EQ(TakeNewsStateProblem(), NewsStateProblem::NotSaved) << "said though it still fails";
+  EXPECT_EQ(TakeNewsStateProblem(), NewsStateProblem::None);
+  other.reset();
+  EXPECT_EQ(TakeNewsStateProblem(), NewsStateProblem::None);
+  EXPECT_TRUE(FeedHeardBefore("f"));
+  EXPECT_EQ(ReadKeptBody("f"), "novo");
+
+  CloseNewsState();
+  other = std::make_unique<OtherProgram>(StateFile());
+  MarkHeard("f", channel.Items[1]);
+  other.reset();
+  EXPECT_EQ(CloseNewsState(), NewsStateProblem::NotSaved) << "a new run: not said yet";
+  EXPECT_EQ(NewItems("f", channel), (std::vector<bool>{false, false}));
+  EXPECT_EQ(CloseNewsState(), NewsStateProblem::None);
+}
+
+// The memory of the first version (times in whole seconds, no index) keeps
+// everything it held.
+TEST_F(NewsStateTest, AMemoryOfTheFirstVersionKeepsWhatItHeld) {
+  std::filesystem::create_directories(Root() + "/state/korale");
+  {
+    OtherProgram first(StateFile());
+    first.Run(
+        "CREATE TABLE heard(feed BLOB NOT NULL, item BLOB NOT NULL, at INTEGER NOT NULL,"
+        " PRIMARY KEY(feed, item)) WITHOUT ROWID;"
+        "CREATE TABLE copy(feed BLOB PRIMARY KEY, fetched INTEGER NOT NULL,"
+        " etag BLOB NOT NULL, last_modified BLOB NOT NULL, body BLOB NOT NULL);"
+        "CREATE TABLE renewed(feed BLOB PRIMARY KEY, fetched INTEGER NOT NULL,"
+        " etag BLOB NOT NULL, last_modified BLOB NOT NULL) WITHOUT ROWID;"
+        "INSERT INTO heard VALUES(x'66', x'31', 1797453120), (x'66', x'32', 1797453120);"
+        "INSERT INTO copy VALUES(x'66', 1797453120, x'7631', x'', x'636f706961');");
+  }
+  const TRss channel = Channel({{"a", "1"}, {"b", "2"}, {"c", "3"}});
+  EXPECT_EQ(NewItems("f", channel), (std::vector<bool>{false, false, true}));
+  MarkHeard("f", channel.Items[2]);
+  EXPECT_EQ(NewItems("f", channel), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(ReadKeptBody("f"), "copia");
+  EXPECT_EQ(FindKeptCopy("f")->etag, "v1");
+  EXPECT_EQ(TakeNewsStateProblem(), NewsStateProblem::None);
 }
 
 TEST_F(NewsStateTest, CopiesAreKeptWithTheirValidatorsAndReplaced) {
@@ -139,8 +228,8 @@ TEST_F(NewsStateTest, BrokenOrMissingMemoryIsEmptyAndSaidOnce) {
   std::ofstream(StateFile()) << "this is not a database, just some text long enough to be read as one";
   const TRss channel = Channel({{"a"}});
   EXPECT_EQ(NewItems("f", channel), std::vector<bool>{true});
-  EXPECT_TRUE(TakeNewsStateProblem());
-  EXPECT_FALSE(TakeNewsStateProblem());
+  EXPECT_EQ(TakeNewsStateProblem(), NewsStateProblem::Unusable);
+  EXPECT_EQ(TakeNewsStateProblem(), NewsStateProblem::None);
   EXPECT_TRUE(std::filesystem::exists(StateFile() + ".broken"));
   MarkHeard("f", channel.Items[0]);
   EXPECT_EQ(NewItems("f", channel), std::vector<bool>{false}) << "the new memory works";
@@ -153,8 +242,8 @@ TEST_F(NewsStateTest, BrokenOrMissingMemoryIsEmptyAndSaidOnce) {
   MarkHeard("f", channel.Items[0]);
   KeepCopy("f", "body", {1, "", ""});
   EXPECT_FALSE(FindKeptCopy("f"));
-  EXPECT_TRUE(TakeNewsStateProblem());
-  EXPECT_FALSE(TakeNewsStateProblem());
+  EXPECT_EQ(TakeNewsStateProblem(), NewsStateProblem::Unusable);
+  EXPECT_EQ(TakeNewsStateProblem(), NewsStateProblem::None);
 }
 
 TEST_F(NewsStateTest, CopyAgeIsTodayYesterdayOrTheDate) {
