@@ -108,7 +108,7 @@ TEST_F(SpeechNvdaTest, GreetingPromptAndFarewellGoToNvdaWithTheLineInBraille) {
   auto cancel = std::find(calls.begin(), calls.end(), "cancel");
   auto farewell = std::find(calls.begin(), calls.end(), "speak Fim do processamento.");
   EXPECT_NE(std::find(calls.begin(), cancel, "speak Qual sua opção? "), cancel);
-  EXPECT_LT(cancel, farewell);
+  EXPECT_LT(cancel, farewell) << testing::PrintToString(calls);
   EXPECT_EQ(std::find(farewell, calls.end(), "cancel"), calls.end());
   EXPECT_EQ(calls.back(), "braille Fim do processamento.");
   // Parlume's own voice stays silent, recorded words included.
@@ -129,9 +129,8 @@ TEST_F(SpeechNvdaTest, WithoutNvdaTheBuiltInVoiceSpeaksAndSaysWhy) {
   for (const auto& c : cases) {
     RunParlume(c.client, "<ESC>", c.nvda_running);
     Lines trace = Trace();
-    ASSERT_GE(trace.size(), 2u) << c.notice;
-    EXPECT_EQ(trace[0], c.notice);
-    EXPECT_EQ(trace[1], "play PLINIC") << c.notice;
+    ASSERT_GE(trace.size(), 3u) << c.notice;
+    EXPECT_EQ(Lines(trace.begin(), trace.begin() + 3), (Lines{"title Parlume", c.notice, "play PLINIC"}));
     EXPECT_GT(OwnVoiceBytes(), 0u) << c.notice;
     // Asked only whether NVDA runs, when the client could be asked at all.
     EXPECT_EQ(Nvda(), c.client == Client::StandIn ? Lines{"running"} : Lines{}) << c.notice;
