@@ -147,7 +147,8 @@ void SpeakMessage(std::string_view key, int line_ends) {
   for (int i = 0; i < line_ends; ++i) korale::WriteLine();
   std::string effect = "EF_" + std::string(key);
   if (korale::RecordedSoundExists(effect)) korale::PlayRecordedSound(effect);
-  if (korale::RecordedSoundExists(key)) korale::PlayRecordedSound(key);
+  // The user's screen reader says the text in the user's own voice.
+  if (korale::RecordedSoundExists(key) && !korale::SpeechSaysRecordingsAsText()) korale::PlayRecordedSound(key);
   else korale::Speak(text);
 }
 

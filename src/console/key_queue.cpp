@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/speech.h"
 #include "platform/process.h"
 #include "platform/trace.h"
 #include "platform/view.h"
@@ -129,6 +130,9 @@ uint8_t ConsoleGetKey() {
   }
   uint8_t byte = keyQueue[0];
   std::memmove(keyQueue, keyQueue + 1, static_cast<size_t>(--keyCount));
+  // The user's screen reader speaks on while a key is awaited: the key the
+  // user presses silences it, as a waiting key silences the built-in voice.
+  if (SpeechSaysRecordingsAsText()) StopSpeech();
   return byte;
 }
 

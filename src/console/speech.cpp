@@ -4,9 +4,10 @@
 // words, long numbers and signs by character sounds, runs of letters and
 // blanks by the built-in synthesizer, punctuation named and followed by its
 // pause; or, when the settings start an external engine, the whole text is
-// handed to it and spoken in the background. Recorded words and messages,
-// character sounds, the click, the beep and touch tones are played through the
-// wave player. A key waiting in the key queue stops everything at once and
+// handed to it and spoken in the background. The user's own screen reader is
+// such an engine, and takes recorded words as their text and the cursor's
+// line for a braille display. Recorded words and messages, character sounds,
+// the click, the beep and touch tones are played through the wave player. A key waiting in the key queue stops everything at once and
 // stays queued. Each request is also written to the trace as what the user
 // hears. A text's pieces are worked out first and then played, so tools can
 // show what will be heard; two settings shape them: the news reading (the
@@ -19,7 +20,10 @@
 #include "console/speech.h"
 
 #include <chrono>
+#include <map>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "console/console.h"
@@ -308,17 +312,38 @@ std::vector<SpeechPiece> SpeechPieces(std::string_view input) {
 
 namespace {
 
-// Said when the speech service stops answering and the built-in voice takes
-// over, once until an engine starts again: a service that keeps failing at
-// each speed change is not announced each time. It has no punctuation, which
-// would be named.
+// Said when an engine asked for gives way to the built-in voice, once until
+// an engine starts again: an engine that keeps failing at each speed change is
+// not announced each time. They have no punctuation, which would be named.
 constexpr const char* kServiceLostNotice = "O serviço de fala não responde e a voz interna assume";
-bool serviceLostNoticeGiven = false;
+constexpr const char* kScreenReaderNotRunning = "O NVDA não está aberto e a voz interna assume";
+constexpr const char* kNoScreenReaderController = "Falta o controle do NVDA ao lado do programa e a voz interna assume";
+constexpr const char* kForeignScreenReaderController =
+    "O controle do NVDA ao lado do programa não serve e a voz interna assume";
+bool engineNoticeGiven = false;
 
-void SayServiceLostNotice() {
-  if (serviceLostNoticeGiven) return;
-  serviceLostNoticeGiven = true;
-  Speak(Utf8ToCp1252(kServiceLostNotice));
+void SayEngineNotice(const char* utf8) {
+  if (engineNoticeGiven) return;
+  engineNoticeGiven = true;
+  Speak(Utf8ToCp1252(utf8));
+}
+
+const char* ScreenReaderNotice(ScreenReaderState state) {
+  switch (state) {
+    case ScreenReaderState::NotRunning: return kScreenReaderNotRunning;
+    case ScreenReaderState::NoController: return kNoScreenReaderController;
+    case ScreenReaderState::ForeignController: return kForeignScreenReaderController;
+    default: return nullptr;
+  }
+}
+
+// Starts the engine the settings ask for: the user's screen reader
+// (TRADUTOR/LEITOR) before the external engine of SERVFALA/TIPOSAPI.
+bool StartAskedEngine(int type, int voice, int rate, int pitch) {
+  if (!SettingOn(ReadSetting("TRADUTOR", "LEITOR"))) return StartEngine(type, voice, rate, pitch);
+  ScreenReaderState state = StartScreenReaderEngine(voice, rate, pitch);
+  if (const char* notice = ScreenReaderNotice(state)) SayEngineNotice(notice);
+  return state == ScreenReaderState::Ready;
 }
 
 // The external engine stopped answering: the built-in voice reads from now
@@ -328,8 +353,61 @@ void FallBackToBuiltInVoice() {
   utterancePending = false;
   std::string unsaid = EngineUnspoken();
   FinishEngine();
-  SayServiceLostNotice();
+  SayEngineNotice(kServiceLostNotice);
   if (!unsaid.empty()) Speak(unsaid);
+}
+
+// The line the cursor is on, without its trailing blanks: what a braille
+// display shows of the console.
+std::string CursorLine() {
+  std::string line;
+  int row = ConsoleRow();
+  for (int column = 1; column <= ScreenColumns; ++column) line += static_cast<char>(ConsoleCharAt(column, row));
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line;
+}
+
+// Hands text to the external engine, and the line the user is on to a braille
+// display (the text itself when the line is blank).
+void EngineSay(std::string_view text) {
+  EngineSpeak(text);
+  std::string line = CursorLine();
+  EngineBraille(line.empty() ? text : std::string_view(line));
+  utterancePending = true;
+}
+
+// The texts of the recorded words and character sounds by their names, from
+// the voice pack's tables beside them (Windows-1252), read once per letters
+// directory. The mark of the capitals' higher voice is no word.
+const std::map<std::string, std::string, std::less<>>& WordTexts() {
+  static std::map<std::string, std::string, std::less<>> texts;
+  static std::optional<std::string> read_from;
+  if (read_from == lettersDirectory) return texts;
+  read_from = lettersDirectory;
+  texts.clear();
+  for (const char* table : {"caracteres.txt", "palavras.txt"}) {
+    std::optional<std::string> file = ReadWholeFile(lettersDirectory + table);
+    if (!file) continue;
+    std::istringstream lines(*file);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      size_t tab = line.find('\t');
+      if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+      std::string text = Utf8ToCp1252(line.substr(tab + 1));
+      if (!text.empty() && text[0] == '^') text.erase(0, 1);
+      texts[line.substr(0, tab)] = text;
+    }
+  }
+  return texts;
+}
+
+// The text a recorded word is said as when the screen reader speaks; null
+// for any other engine, and for sounds that are no words (effects).
+const std::string* WordAsText(std::string_view name) {
+  if (!SpeechSaysRecordingsAsText()) return nullptr;
+  const auto& texts = WordTexts();
+  auto found = texts.find(name);
+  return found == texts.end() ? nullptr : &found->second;
 }
 
 void FailToStart(int code, const std::string& database) {
@@ -378,16 +456,16 @@ void StartSpeech(int speed, const std::string& sound_directory) {
   lettersDirectory = WithSlash(ReadUserSetting("TRADUTOR", "DIRLETRAS", KoraleRoot() + "/som/letras/"));
 
   engineActive = false;
-  if (SettingOn(ReadSetting("TRADUTOR", "SAPI"))) {
+  if (SettingOn(ReadSetting("TRADUTOR", "SAPI")) || SettingOn(ReadSetting("TRADUTOR", "LEITOR"))) {
     int voice = SettingNumber(ReadSetting("SERVFALA", "VOZ"), 0);
     int rate = SettingNumber(ReadSetting("SERVFALA", "VELOCIDADE"), 0);
     int pitch = SettingNumber(ReadSetting("SERVFALA", "TOM"), 0);
     int type = SettingNumber(ReadSetting("SERVFALA", "TIPOSAPI"), 0);
     if (type != 4 && rate > 10) rate = 0;
-    engineActive = StartEngine(type, voice, rate, pitch);
+    engineActive = StartAskedEngine(type, voice, rate, pitch);
     engineType = type;
     // The notice is owed again once an engine has answered.
-    if (engineActive) serviceLostNoticeGiven = false;
+    if (engineActive) engineNoticeGiven = false;
     while (engineActive && EngineSpeaking()) {
       WaitQueueMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
       ConsolePumpAll();
@@ -398,6 +476,12 @@ void StartSpeech(int speed, const std::string& sound_directory) {
 
 void EndSpeech() {
   WaitWhileBusy();
+  // The user's screen reader goes on after us: the last words it was given
+  // (the farewell) are not cut.
+  if (engineActive && EngineIsScreenReader()) {
+    FinishEngine();
+    engineActive = false;
+  }
   StopSpeech();
   if (engineActive) {
     FinishEngine();
@@ -414,10 +498,7 @@ void Speak(std::string_view text) {
   Trace("say", text);
   if (engineActive) {
     WaitWhileBusy();
-    if (!ConsoleKeyReady()) {
-      EngineSpeak(text);
-      utterancePending = true;
-    }
+    if (!ConsoleKeyReady()) EngineSay(text);
     return;
   }
   stopRequested = false;
@@ -457,7 +538,7 @@ void WaitPendingSpeech() {
 void StopSpeech() {
   StopWave();
   stopRequested = true;
-  if (engineActive && (EngineSpeaking() || engineType == kMbrolaEngine)) EngineStop();
+  if (engineActive && (EngineSpeaking() || engineType == kMbrolaEngine || EngineIsScreenReader())) EngineStop();
   PostQueueMessage(Message{MessageKind::Wake});
 }
 
@@ -465,6 +546,12 @@ bool RecordedSoundExists(std::string_view name) { return FileExists(RecordedSoun
 
 void PlayRecordedSound(std::string_view name) {
   WaitPendingSpeech();
+  if (const std::string* text = WordAsText(name)) {
+    if (ConsoleKeyReady()) return;
+    Trace("play", name);
+    EngineSay(*text);
+    return;
+  }
   std::string path = RecordedSoundPath(name);
   if (!FileExists(path) || ConsoleKeyReady()) return;
   Trace("play", name);
@@ -478,6 +565,11 @@ void PlayCharacterSound(int code) {
   if (ConsoleKeyReady()) return;
   std::string number = std::to_string(code & 0xFF);
   Trace("char", number);
+  if (SpeechSaysRecordingsAsText()) {
+    const std::string* name = WordAsText("_" + number);
+    EngineSay(name ? *name : std::string(1, static_cast<char>(code)));
+    return;
+  }
   PlayWaveFile(lettersDirectory + "_" + number + ".wav");
 }
 
@@ -562,6 +654,7 @@ std::string FoldToPlainCapitals(std::string_view text) {
 }
 
 bool SpeechEngineActive() { return engineActive; }
+bool SpeechSaysRecordingsAsText() { return engineActive && EngineIsScreenReader(); }
 
 int SpeechSpeed() { return speechSpeed; }
 const std::string& SoundDirectory() { return soundDirectory; }

@@ -56,6 +56,9 @@ std::string FoldToPlainCapitals(std::string_view text);
 int SpeechSpeed();
 // An external engine reads text instead of the built-in synthesizer.
 bool SpeechEngineActive();
+// The user's screen reader speaks: recorded words and messages are said as
+// their text.
+bool SpeechSaysRecordingsAsText();
 const std::string& SoundDirectory();
 const std::string& LettersDirectory();
 extern bool echoTypedCharacters;

@@ -4,7 +4,10 @@
 // types are libespeak-ng voices read on a worker thread of their own, whose
 // samples stream to the audio device beside the wave player: its own Brazilian
 // voice for most types, and for type 3 the MBROLA voice named by
-// DEVORIZO/MBROLA_DB, which cannot start where MBROLA is not installed.
+// DEVORIZO/MBROLA_DB, which cannot start where MBROLA is not installed. The
+// user's screen reader speaks through its controller (NVDA's), which cannot
+// tell when it has finished: it never counts as speaking, so nothing waits
+// for it, and every stop cancels it.
 #include "voice/speech_engines.h"
 
 #include <algorithm>
@@ -28,7 +31,7 @@ namespace korale {
 
 namespace {
 
-enum class Kind { None, Espeak, Service };
+enum class Kind { None, Espeak, Service, ScreenReader };
 
 Kind kind = Kind::None;
 
@@ -122,9 +125,19 @@ bool StartEngine(int type, int voice, int rate, int pitch) {
   return true;
 }
 
+ScreenReaderState StartScreenReaderEngine(int voice, int rate, int pitch) {
+  if (kind != Kind::None) FinishEngine();
+  ScreenReaderState state = ScreenReaderOpen();
+  if (state == ScreenReaderState::SpeechService && StartEngine(5, voice, rate, pitch)) return ScreenReaderState::Ready;
+  if (state == ScreenReaderState::Ready) kind = Kind::ScreenReader;
+  return state;
+}
+
 void EngineSpeak(std::string_view text) {
   std::string utf8 = Cp1252ToUtf8(text);
-  if (kind == Kind::Service) {
+  if (kind == Kind::ScreenReader) {
+    ScreenReaderSpeak(utf8);
+  } else if (kind == Kind::Service) {
     SpeechServiceSay(utf8);
   } else if (kind == Kind::Espeak) {
     std::lock_guard<std::mutex> lock(worker.mutex);
@@ -132,6 +145,12 @@ void EngineSpeak(std::string_view text) {
     worker.wake.notify_one();
   }
 }
+
+void EngineBraille(std::string_view line) {
+  if (kind == Kind::ScreenReader) ScreenReaderBraille(Cp1252ToUtf8(line));
+}
+
+bool EngineIsScreenReader() { return kind == Kind::ScreenReader; }
 
 bool EngineSpeaking() {
   if (kind == Kind::Service) return SpeechServiceSpeaking();
@@ -144,7 +163,9 @@ bool EngineSpeaking() {
 }
 
 void EngineStop() {
-  if (kind == Kind::Service) {
+  if (kind == Kind::ScreenReader) {
+    ScreenReaderCancel();
+  } else if (kind == Kind::Service) {
     SpeechServiceStop();
   } else if (kind == Kind::Espeak) {
     {

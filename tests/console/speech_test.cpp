@@ -361,6 +361,18 @@ class FakeSpeechService {
   std::thread thread_;
 };
 
+// Orca listens to the speech service: choosing the screen reader starts it,
+// as type 5 does, with recorded words still played as recordings.
+TEST_F(SpeechTest, ScreenReaderSettingSpeaksThroughTheSpeechService) {
+  FakeSpeechService service(Root() + "/speechd.sock", "");
+  WriteSettings("[TRADUTOR]\nLEITOR=S\nDIRLETRAS=" + letters_ + "\n");
+  EndSpeech();
+  StartSpeech(3, "");
+  EXPECT_TRUE(SpeechEngineActive());
+  EXPECT_FALSE(SpeechSaysRecordingsAsText());
+  EndSpeech();
+}
+
 // A message the service takes and never begins (its audio cannot open): the
 // built-in voice takes over, says so, then says the message itself; the
 // recording after it no longer waits for the service.
