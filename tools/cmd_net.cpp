@@ -116,6 +116,7 @@ std::string FailureText(const parlume::HttpResult& result, const std::string& ad
     case parlume::HttpFailure::Cancelled: return "pedido cancelado";
     case parlume::HttpFailure::BrokenAnswer: return "a resposta de " + address + " veio quebrada ou incompleta";
     case parlume::HttpFailure::TooLarge: return "a resposta de " + address + " é grande demais";
+    case parlume::HttpFailure::NotWeb: return address + " mandou para um endereço que não é da web";
     case parlume::HttpFailure::None: break;
   }
   return result.status == -1 ? "nenhuma resposta utilizável de " + address : "";

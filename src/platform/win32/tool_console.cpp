@@ -6,6 +6,8 @@
 // the end of the program everything written is shown before it exits.
 #include "platform/tool_console.h"
 
+#include "platform/win32/windows_text.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
@@ -13,8 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-
-#include "platform/win32/windows_text.h"
 
 namespace korale {
 
