@@ -128,9 +128,9 @@ void KeepFaultLine(std::string_view line) {
   faultLines.emplace_back(line);
 }
 
-// What the user hears after the status of a request that got no answer.
-// Each failure is told apart, so that a slow or refusing site is never taken
-// for the user's own connection: that is said only when nothing can be reached.
+// Why a request failed, said before its status. Each failure is told apart,
+// so that a slow or refusing site is never taken for the user's own
+// connection: that is said only when nothing can be reached.
 struct FailureMessage {
   HttpFailure failure;
   const char* key;
@@ -162,11 +162,28 @@ bool LooksLikePage(std::string_view body) {
 
 bool Load(const std::string& address, TRss& channel, bool discover, std::string* announced);
 
-// The message that says why a request failed, beyond its status; none for
-// a status below 400 that came with no failure.
+// The error statuses that say something other than a site out of order: an
+// address the site no longer has, and a site that lets no one in.
+struct StatusMessage {
+  int status;
+  const char* key;
+};
+
+constexpr StatusMessage kStatusMessages[] = {
+  {404, "PLNAOEXI"},
+  {410, "PLNAOEXI"},
+  {401, "PLSEMACE"},
+  {403, "PLSEMACE"},
+};
+
+// The message that says why a request failed; none for a status below 400
+// that came with no failure.
 const char* FailureKey(const HttpResult& response) {
   for (const FailureMessage& failure : kFailureMessages) {
     if (failure.failure == response.failure) return failure.key;
+  }
+  for (const StatusMessage& known : kStatusMessages) {
+    if (known.status == response.status) return known.key;
   }
   return response.status >= 400 ? "PLSITEFO" : nullptr;
 }
@@ -284,10 +301,14 @@ bool Load(const std::string& address, TRss& channel, bool discover, std::string*
     if (kind == BodyKind::Other) return OfferKeptCopy(address, channel);
     return browse;
   }
+  // The reason first, as it is what the user acts on; a request that got no
+  // answer has no status to say.
   SpeakMessage("PLNAOCRG", 1);
-  SpeakMessage("PLSTATUS", 1);
-  korale::WriteLineAndSpeak(std::to_string(response.status));
   if (const char* key = FailureKey(response)) SpeakMessage(key, 1);
+  if (response.status != -1) {
+    SpeakMessage("PLSTATUS", 1);
+    korale::WriteLineAndSpeak(std::to_string(response.status));
+  }
   return OfferKeptCopy(address, channel);
 }
 

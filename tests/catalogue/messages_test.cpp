@@ -100,9 +100,9 @@ namespace {
 // one in its list of problem messages; a new one goes here and into the guide.
 constexpr const char* kProblemMessages[] = {
     "PLNAOCON", "PLPROCAN", "PLOPINV",  "PLARQNEX", "PLARQINV", "PLCHINVA", "PLCHINVN", "PLINDLER",
-    "PLNAOGRV", "PLNOMCAT", "PLNOMITE", "PLNAOCRG", "PLSTATUS", "PLINTCAI", "PLSITEFO", "PLRSSINV",
+    "PLNAOGRV", "PLNOMCAT", "PLNOMITE", "PLNAOCRG", "PLSTATUS", "PLINTCAI", "PLSITEFO", "PLNAOEXI", "PLSEMACE", "PLRSSINV",
     "PLCERTIF", "PLCARCAN", "PLXMLERR", "PLFSTART", "PLFEND",   "PLTAGINV", "PLERRNAV", "PLSEMTXT", "PLNOMEIN", "PLRECUSA", "PLSEMCON", "PLSEMRES", "PLRESPQB",
-    "PLGRANDE", "PLNAOWEB", "PLLERCOP", "PLMEMINV",
+    "PLGRANDE", "PLNAOWEB", "PLLERCOP", "PLMEMINV", "PLCERSIS",
 };
 
 // Blanks and line ends as single blanks, none at the ends.

@@ -372,9 +372,10 @@ TEST_F(ReadingJourney, FailingChannelsAreSpokenAndLeadBackToTheChannelMenu) {
     std::vector<std::string> not_heard;
   };
   const Case cases[] = {
-    {Sumiu, {"play PLNAOCRG", "play PLSTATUS", "say 404", "play PLSITEFO", "play PLESCCAN"}, {"play PLINTCAI"}},
-    {Desligado, {"play PLNAOCRG", "play PLSTATUS", "say -1", "play PLRECUSA", "play PLESCCAN"}, {"play PLINTCAI"}},
-    {Expirado, {"play PLNAOCRG", "play PLSTATUS", "say -1", "play PLCERTIF", "play PLESCCAN"}, {"play PLINTCAI"}},
+    {Sumiu, {"play PLNAOCRG", "play PLNAOEXI", "play PLSTATUS", "say 404", "play PLESCCAN"}, {"play PLSITEFO"}},
+    // No answer came: its reason alone, no status.
+    {Desligado, {"play PLNAOCRG", "play PLRECUSA", "play PLESCCAN"}, {"play PLINTCAI", "play PLSTATUS", "say -1"}},
+    {Expirado, {"play PLNAOCRG", "play PLCERTIF", "play PLESCCAN"}, {"play PLINTCAI", "play PLSTATUS", "say -1"}},
     {Pagina, {"play PLRSSINV", "play PLESCCAN"}, {"play PLNAOCRG", "play PLXMLERR"}},
   };
   for (const Case& c : cases) {
