@@ -425,14 +425,16 @@ void StartFetches(std::deque<NewsRequest>& pending, Workers& workers) {
 }
 
 // Reads a finished request: the channel's news, or nothing and the request
-// that comes next for it (the whole feed when the kept copy went meanwhile,
+// that comes next for it (the whole feed when a 304 has no copy behind it,
 // or the feed a page announces).
 FeedNews ReadFetched(const RunningFetch& fetch, bool cancelled, std::optional<NewsRequest>& then) {
   const NewsRequest& request = fetch.request;
   const HttpResult& response = fetch.response;
   FeedNews news;
-  if (response.status == 304 && fetch.kept) {
-    if (std::optional<std::string> body = ReadKeptBody(request.address)) {
+  // A 304 to the request without validators is a failure, said below.
+  if (response.status == 304 && request.validated) {
+    std::optional<std::string> body = fetch.kept ? ReadKeptBody(request.address) : std::nullopt;
+    if (body) {
       RenewCopy(request.address, {Now(), response.etag, response.last_modified});
       return ReadNews(request.address, *body, false, response);
     }
