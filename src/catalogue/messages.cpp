@@ -102,6 +102,8 @@ constexpr Entry kCatalogue[] = {
   {"PLSTATUS", "Status: "},
   {"PLINTCAI", "Internet parece ter caído."},
   {"PLSITEFO", "Site parece estar fora do ar."},
+  {"PLNAOEXI", "Esse endereço não existe mais no site."},
+  {"PLSEMACE", "O site não permite o acesso."},
   {"PLRSSINV", "Desculpe, mas isso não é um arquivo Rss válido."},
   {"PLXMLERR", "Este RSS não é totalmente compatível com este programa.  Aceito? "},
   {"PLCARCAN", "Carregamento cancelado."},

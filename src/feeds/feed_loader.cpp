@@ -128,9 +128,9 @@ void KeepFaultLine(std::string_view line) {
   faultLines.emplace_back(line);
 }
 
-// What the user hears after the status of a request that got no answer.
-// Each failure is told apart, so that a slow or refusing site is never taken
-// for the user's own connection: that is said only when nothing can be reached.
+// Why a request failed, said before its status. Each failure is told apart,
+// so that a slow or refusing site is never taken for the user's own
+// connection: that is said only when nothing can be reached.
 struct FailureMessage {
   HttpFailure failure;
   const char* key;
@@ -162,11 +162,28 @@ bool LooksLikePage(std::string_view body) {
 
 bool Load(const std::string& address, TRss& channel, bool discover, std::string* announced);
 
-// The message that says why a request failed, beyond its status; none for
-// a status below 400 that came with no failure.
+// The error statuses that say something other than a site out of order: an
+// address the site no longer has, and a site that lets no one in.
+struct StatusMessage {
+  int status;
+  const char* key;
+};
+
+constexpr StatusMessage kStatusMessages[] = {
+  {404, "PLNAOEXI"},
+  {410, "PLNAOEXI"},
+  {401, "PLSEMACE"},
+  {403, "PLSEMACE"},
+};
+
+// The message that says why a request failed; none for a status below 400
+// that came with no failure.
 const char* FailureKey(const HttpResult& response) {
   for (const FailureMessage& failure : kFailureMessages) {
     if (failure.failure == response.failure) return failure.key;
+  }
+  for (const StatusMessage& known : kStatusMessages) {
+    if (known.status == response.status) return known.key;
   }
   return response.status >= 400 ? "PLSITEFO" : nullptr;
 }
@@ -294,10 +311,14 @@ bool Load(const std::string& address, TRss& channel, bool discover, std::string*
     if (kind == BodyKind::Other) return OfferKeptCopy(address, channel);
     return browse;
   }
+  // The reason first, as it is what the user acts on; a request that got no
+  // answer has no status to say.
   SpeakMessage("PLNAOCRG", 1);
-  SpeakMessage("PLSTATUS", 1);
-  korale::WriteLineAndSpeak(std::to_string(response.status));
   if (const char* key = FailureKey(response)) SpeakMessage(key, 1);
+  if (response.status != -1) {
+    SpeakMessage("PLSTATUS", 1);
+    korale::WriteLineAndSpeak(std::to_string(response.status));
+  }
   return OfferKeptCopy(address, channel);
 }
 
@@ -414,14 +435,16 @@ void StartFetches(std::deque<NewsRequest>& pending, Workers& workers) {
 }
 
 // Reads a finished request: the channel's news, or nothing and the request
-// that comes next for it (the whole feed when the kept copy went meanwhile,
+// that comes next for it (the whole feed when a 304 has no copy behind it,
 // or the feed a page announces).
 FeedNews ReadFetched(const RunningFetch& fetch, bool cancelled, std::optional<NewsRequest>& then) {
   const NewsRequest& request = fetch.request;
   const HttpResult& response = fetch.response;
   FeedNews news;
-  if (response.status == 304 && fetch.kept) {
-    if (std::optional<std::string> body = ReadKeptBody(request.address)) {
+  // A 304 to the request without validators is a failure, said below.
+  if (response.status == 304 && request.validated) {
+    std::optional<std::string> body = fetch.kept ? ReadKeptBody(request.address) : std::nullopt;
+    if (body) {
       RenewCopy(request.address, {Now(), response.etag, response.last_modified});
       return ReadNews(request.address, *body, false, response);
     }

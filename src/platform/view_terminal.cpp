@@ -503,8 +503,21 @@ void DrawAll() {
 
 // ---- The reader thread ----------------------------------------------------------
 
+// A key typed in the terminal means the terminal is in front, whatever it
+// reported before: a tmux pane with no client attached says it is out of
+// focus once and never in, and the console would wait for it for ever.
+bool reportedOut = false;
+
 void PostAll(std::vector<Message>& messages) {
-  for (const Message& m : messages) PostQueueMessage(m);
+  for (const Message& m : messages) {
+    if (m.kind == MessageKind::FocusLost || m.kind == MessageKind::FocusGained) {
+      reportedOut = m.kind == MessageKind::FocusLost;
+    } else if (reportedOut && (m.kind == MessageKind::KeyDown || m.kind == MessageKind::Char)) {
+      reportedOut = false;
+      PostQueueMessage(Message{MessageKind::FocusGained});
+    }
+    PostQueueMessage(m);
+  }
   messages.clear();
 }
 

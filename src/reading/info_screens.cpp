@@ -8,6 +8,7 @@
 #include "catalogue/messages.h"
 #include "console/console.h"
 #include "console/form.h"
+#include "console/key_queue.h"
 #include "console/keyboard.h"
 #include "console/speech.h"
 #include "platform/text_conversion.h"
@@ -55,12 +56,28 @@ void WriteAndSpeakArticle(std::string_view description) {
   korale::Speak(spoken);
 }
 
+// Throws away the keys typed while the description was heard, so that they
+// never move the form, and tells whether ESC was among them: the user who
+// leaves then has left, without a second ESC. Keys are read as GetKey reads
+// them, so that no byte of an extended key is taken for ESC.
+bool DropTypedKeysSeeingEscape() {
+  bool escape = false;
+  while (korale::ConsoleKeyReady()) {
+    uint8_t key = korale::ConsoleGetKey();
+    if (key == 27) escape = true;
+    if (key != 0 || !korale::ConsoleKeyReady()) continue;
+    uint8_t extended = korale::ConsoleGetKey();
+    if ((extended == 16 || extended == 17 || extended == 18) && korale::ConsoleKeyReady()) korale::ConsoleGetKey();
+  }
+  return escape;
+}
+
 // Speaks the description (an item's as an article), then lets the user walk
 // the fields; for an item, F2 reads its article from any field.
 void RunDetails(std::string_view description, std::vector<Field>& fields, const TItem* item = nullptr) {
   if (item) WriteAndSpeakArticle(description);
   else korale::WriteLineAndSpeak(description);
-  korale::FlushKeys();
+  if (DropTypedKeysSeeingEscape()) return;
   SpeakMessage("PLUSESET", 0);
   korale::FormClear();
   for (Field& field : fields) {

@@ -178,6 +178,41 @@ TEST_F(BrokenAnswers, EachIsSaidAndTheKeptCopyIsOfferedUntouched) {
   EXPECT_LT(usage.ru_maxrss, (64 + 96) << 10) << "KiB at most";
 }
 
+// The reason comes first and the status after it; an answer that never came
+// whole has no status to say.
+TEST_F(BrokenAnswers, EachFailureIsSaidWithItsWordsThenItsStatus) {
+  const struct {
+    std::string answer;
+    const char* reason;
+    const char* status;  // as heard; none when empty
+  } cases[] = {
+    {"HTTP/1.1 404 Not Found\r\n\r\n", "PLNAOEXI", "404"},
+    {"HTTP/1.1 410 Gone\r\n\r\n", "PLNAOEXI", "410"},
+    {"HTTP/1.1 401 Unauthorized\r\n\r\n", "PLSEMACE", "401"},
+    {"HTTP/1.1 403 Forbidden\r\n\r\n", "PLSEMACE", "403"},
+    {"HTTP/1.1 500 Internal Server Error\r\n\r\n", "PLSITEFO", "500"},
+    {"HTTP/1.1 503 Service Unavailable\r\n\r\n", "PLSITEFO", "503"},
+    {"HTTP/1.1 200 OK\r\nContent-Length: 999\r\n\r\n" + kFeed, "PLRESPQB", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer.substr(0, 12));
+    Serve(net_testing::Respond(c.answer));
+    EXPECT_EQ(Run(""), 0);
+    if (*c.status) {
+      EXPECT_TRUE(Heard({"PLNAOCRG", c.reason, "PLSTATUS", std::string("say ") + c.status}));
+    } else {
+      EXPECT_TRUE(Heard({"PLNAOCRG", c.reason}));
+      EXPECT_EQ(Count("PLSTATUS"), 0);
+    }
+    EXPECT_EQ(Count("say -1"), 0);
+    for (const char* other : {"PLNAOEXI", "PLSEMACE", "PLSITEFO"}) {
+      if (other != std::string(c.reason)) {
+        EXPECT_EQ(Count(other), 0) << other;
+      }
+    }
+  }
+}
+
 TEST_F(BrokenAnswers, ACopyThatNoLongerReadsAsAFeedIsSaidAndOfferedNoMore) {
   Serve(net_testing::Respond(kGood + "\r\n" + kFeed));
   ASSERT_EQ(Run(""), 0);

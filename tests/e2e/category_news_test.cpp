@@ -202,6 +202,21 @@ TEST_F(CategoryNewsHere, AtMostTwoChannelsOfOneServerAreFetchedAtOnce) {
   ExpectInMenu({"Um, 1 notícia", "Dois, 1 notícia", "Tres, 1 notícia", "Quatro, 1 notícia"});
 }
 
+// A server that says "not modified" to a program that keeps no copy is
+// asked again for the whole feed, as a load asks it.
+TEST_F(CategoryNewsHere, A304WithNoCopyKeptIsFetchedAgainWhole) {
+  std::atomic<int> asked{0};
+  net_testing::TestServer odd([&asked](net_testing::Peer& peer) {
+    peer.Send(asked++ == 0 ? "HTTP/1.0 304 Not Modified\r\n\r\n" : Ok(Feed({"A"})));
+  });
+  PressF5({{"Um", &odd}});
+  EXPECT_EQ(asked, 2);
+  std::vector<std::string> requests = odd.RawRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].find("If-None-Match"), std::string::npos);
+  ExpectInMenu({"Um, 1 notícia"});
+}
+
 TEST_F(CategoryNewsHere, EscapeCancelsTheChannelsUnderWayAndTheRestButKeepsWhatCame) {
   // The slow ones never answer: the last of them to be asked presses ESC,
   // with the fast one read and six in flight, which is as many as run at once.

@@ -123,8 +123,8 @@ TEST_F(NewsMemory, AFailedFetchOffersTheKeptCopyWithItsAge) {
   EXPECT_EQ(Run(""), 0);
   Serve("HTTP/1.1 503 Service Unavailable\r\n", "fora");
   EXPECT_EQ(Run("s"), 0);
-  EXPECT_TRUE(Heard({"play PLNAOCRG|say Não consegui carregar o RSS.", "say 503",
-                     "play PLSITEFO|say Site parece estar fora do ar."}));
+  EXPECT_TRUE(Heard({"play PLNAOCRG|say Não consegui carregar o RSS.",
+                     "play PLSITEFO|say Site parece estar fora do ar.", "say 503"}));
   std::vector<std::string> trace = Trace();
   auto question = std::find_if(trace.begin(), trace.end(),
                                [](const std::string& t) { return t.rfind("say Ler a cópia de hoje, ", 0) == 0; });

@@ -247,6 +247,18 @@ TEST_F(ReadingJourney, KeysTypedDuringTheDescriptionDoNotMoveTheForm) {
   EXPECT_EQ(Count(trace, "say Endereço"), 0);
 }
 
+// ESC while the description is heard leaves the details at once; other keys
+// typed then are still thrown away.
+TEST_F(ReadingJourney, OneEscapeDuringTheDescriptionLeavesTheDetails) {
+  for (const char* details : {"I", "D"}) {
+    SCOPED_TRACE(details);
+    EXPECT_EQ(Run(Open(Noticias) + "<DOWN>" + details + "<NOW><DOWN><NOW><ESC>c"), 0);
+    std::vector<std::string> trace = Trace();
+    EXPECT_TRUE(HeardInOrder(trace, {"play PLCNTFOL", "say Vacinação começa segunda", "clip http://serra.example/vacina"}));
+    EXPECT_EQ(Count(trace, "say Endereço"), 0);
+  }
+}
+
 TEST_F(ReadingJourney, CopyKeysSetTheClipboardAndBrowsingGoesOn) {
   EXPECT_EQ(Run(Open(Noticias) + "<DOWN>cT"), 0);
   EXPECT_TRUE(HeardInOrder(Trace(), {"say Vacinação começa segunda", "clip http://serra.example/vacina",
@@ -360,9 +372,10 @@ TEST_F(ReadingJourney, FailingChannelsAreSpokenAndLeadBackToTheChannelMenu) {
     std::vector<std::string> not_heard;
   };
   const Case cases[] = {
-    {Sumiu, {"play PLNAOCRG", "play PLSTATUS", "say 404", "play PLSITEFO", "play PLESCCAN"}, {"play PLINTCAI"}},
-    {Desligado, {"play PLNAOCRG", "play PLSTATUS", "say -1", "play PLRECUSA", "play PLESCCAN"}, {"play PLINTCAI"}},
-    {Expirado, {"play PLNAOCRG", "play PLSTATUS", "say -1", "play PLCERTIF", "play PLESCCAN"}, {"play PLINTCAI"}},
+    {Sumiu, {"play PLNAOCRG", "play PLNAOEXI", "play PLSTATUS", "say 404", "play PLESCCAN"}, {"play PLSITEFO"}},
+    // No answer came: its reason alone, no status.
+    {Desligado, {"play PLNAOCRG", "play PLRECUSA", "play PLESCCAN"}, {"play PLINTCAI", "play PLSTATUS", "say -1"}},
+    {Expirado, {"play PLNAOCRG", "play PLCERTIF", "play PLESCCAN"}, {"play PLINTCAI", "play PLSTATUS", "say -1"}},
     {Pagina, {"play PLRSSINV", "play PLESCCAN"}, {"play PLNAOCRG", "play PLXMLERR"}},
   };
   for (const Case& c : cases) {

@@ -45,6 +45,10 @@ class ReadingTerminal : public ::testing::Test {
     WriteFileTo(nav, "#!/bin/sh\nprintf 'NAVEGADOR:'; for a in \"$@\"; do printf ' <%s>' \"$a\"; done; echo\nread x\n");
     std::filesystem::permissions(nav, std::filesystem::perms::owner_all);
     WriteFileTo(dir_ + "/config/korale/KORALE.INI", "[PARLUME]\nNAVEGADOR=" + nav + "\n");
+    // The desktop's handler, as Ctrl+ENTER starts it: it only leaves a mark.
+    std::filesystem::create_directories(dir_ + "/bin");
+    WriteFileTo(dir_ + "/bin/xdg-open", "#!/bin/sh\n");
+    std::filesystem::permissions(dir_ + "/bin/xdg-open", std::filesystem::perms::owner_all);
   }
   void TearDown() override {
     release_ = true;
@@ -63,11 +67,23 @@ class ReadingTerminal : public ::testing::Test {
     return output;
   }
 
-  void Start() {
-    std::string program = "env XDG_CONFIG_HOME=" + Quote(dir_ + "/config") +
+  // `tmux_commands` follow the session's start, as the program starts.
+  void Start(const std::string& tmux_commands = "") {
+    std::string program = "env PATH=" + Quote(dir_ + "/bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")) +
+                          " XDG_CONFIG_HOME=" + Quote(dir_ + "/config") +
                           " KORALE_VIEW=terminal KORALE_AUDIO=null KORALE_TRACE=" + Quote(dir_ + "/trace") + " " +
                           Quote(std::string(BIN_DIR) + "/parlume") + "; echo $? > " + Quote(dir_ + "/status");
-    Tmux("new-session -d -x 80 -y 25 -s j " + Quote(program));
+    Tmux("new-session -d -x 80 -y 25 -s j " + Quote(program) + tmux_commands);
+  }
+  // Opens the first channel from the main menu.
+  void OpenNoticias() {
+    WaitFor(3, "Qual sua opção?");
+    Keys("N");
+    WaitFor(3, "Serra");
+    Keys("Enter");
+    WaitFor(2, "Escolha o canal desejado e aperte enter");
+    Keys("Enter");
+    WaitFor(5, "Feira de livros abre hoje");
   }
   void Keys(const std::string& keys) { Tmux("send-keys -t j " + keys); }
 
@@ -291,6 +307,28 @@ TEST_F(ReadingTerminal, EscapeWhileLoadingBringsTheChannelMenuBack) {
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "play PLNAOCRG"), 0);
   RecordProperty("escape_to_menu_ms",
                  static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(back - pressed).count()));
+  Keys("Escape");
+  WaitFor(5, "Qual sua opção?");
+  Keys("Escape");
+  WaitForExit();
+}
+
+// A tmux pane with no client attached reports itself out of focus and never
+// in: after the desktop's browser opens, the list must still come back.
+TEST_F(ReadingTerminal, AfterTheDesktopBrowserTheListSpeaksAgain) {
+  Start(" \\; set -g focus-events on");
+  OpenNoticias();
+  Keys("C-Enter");
+  WaitForTrace("run xdg-open http://serra.example/chuva");
+  WaitForTrace("play PLCNTFOL");
+  std::vector<std::string> trace = Trace();
+  auto launched = std::find(trace.begin(), trace.end(), "run xdg-open http://serra.example/chuva");
+  auto back = std::find(launched, trace.end(), "play PLCNTFOL");
+  ASSERT_NE(back, trace.end());
+  ASSERT_NE(back + 1, trace.end());
+  EXPECT_EQ(back[1], "say Chuva forte em Petrópolis");
+  Keys("Escape");
+  WaitFor(2, "Escolha o canal desejado e aperte enter");
   Keys("Escape");
   WaitFor(5, "Qual sua opção?");
   Keys("Escape");

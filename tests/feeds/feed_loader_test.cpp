@@ -178,11 +178,10 @@ TEST_F(FeedLoaderTest, NoConnectionIsSpokenLineByLine) {
   EXPECT_FALSE(loaded);
   std::vector<std::string> screen = Screen();
   EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.begin() + 5),
-            (std::vector<std::string>{"Não consegui carregar o RSS.", "Status:", "-1", "O site recusou a conexão.", ""}));
+            (std::vector<std::string>{"Não consegui carregar o RSS.", "O site recusou a conexão.", "", "", ""}));
   // Recorded when the sound directory has the message, synthesized otherwise.
   const std::pair<const char*, const char*> spoken[] = {
-    {"play PLNAOCRG", "say Não consegui carregar o RSS."}, {"play PLSTATUS", "say Status: "},
-    {"say -1", "say -1"}, {"play PLRECUSA", "say O site recusou a conexão."}};
+    {"play PLNAOCRG", "say Não consegui carregar o RSS."}, {"play PLRECUSA", "say O site recusou a conexão."}};
   std::vector<std::string> heard = Heard();
   auto at = heard.begin();
   for (const auto& [recorded, synthesized] : spoken) {
@@ -217,11 +216,16 @@ TEST_F(FeedLoaderTest, EachFailureSaysWhatWentWrong) {
     parlume::TRss channel;
     Run("", [&] { EXPECT_FALSE(parlume::LoadFeed(c.address, channel)) << c.name; });
     std::vector<std::string> heard = Heard();
-    auto status = std::find(heard.begin(), heard.end(), "say -1");
-    ASSERT_NE(status, heard.end()) << c.name;
-    ASSERT_NE(status + 1, heard.end()) << c.name;
-    EXPECT_TRUE(status[1] == std::string("play ") + c.key || status[1] == std::string("say ") + c.text)
-        << c.name << ": " << status[1];
+    auto failed = std::find_if(heard.begin(), heard.end(), [](const std::string& line) {
+      return line == "play PLNAOCRG" || line == "say Não consegui carregar o RSS.";
+    });
+    EXPECT_NE(std::find_if(failed, heard.end(),
+                           [&](const std::string& line) {
+                             return line == std::string("play ") + c.key || line == std::string("say ") + c.text;
+                           }),
+              heard.end())
+        << c.name;
+    EXPECT_EQ(Count("play PLSTATUS") + Count("say Status: ") + Count("say -1"), 0) << c.name << ": no status came";
     EXPECT_EQ(Count("play PLINTCAI") + Count("say Internet parece ter caído."), 0) << c.name;
   }
 }
