@@ -69,9 +69,9 @@ expect_greeting() {
 # DLLs every Windows has in its system folder, from 7 on; a DLL that Wine
 # supplies but Windows lacks (zlib1.dll, libstdc++-6.dll, libwinpthread-1.dll)
 # would let the program start here and nowhere else.
-windows_dlls=" advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll gdi32.dll imm32.dll kernel32.dll
-  msvcrt.dll ole32.dll oleaut32.dll rpcrt4.dll secur32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll
-  version.dll winmm.dll ws2_32.dll "
+windows_dlls=" advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll gdi32.dll imm32.dll kernel32.dll "
+windows_dlls="$windows_dlls msvcrt.dll ole32.dll oleaut32.dll rpcrt4.dll secur32.dll shell32.dll shlwapi.dll "
+windows_dlls="$windows_dlls user32.dll uxtheme.dll version.dll winmm.dll ws2_32.dll "
 
 # Each program and library in the tree at $1 imports only Windows' own DLLs
 # and those shipped beside it.

@@ -41,6 +41,7 @@ code=0
   -D CPACK_PARLUME_SIGN_CERT="$work/cert.pem" -D CPACK_PARLUME_SIGN_KEY="$work/sem-chave.pem" \
   >"$work/missing.log" 2>&1 || code=$?
 [ "$code" != 0 ] || fail "packaging went on with a missing key"
-grep -q 'CPACK_PARLUME_SIGN_KEY names ".*sem-chave.pem", which is no file' "$work/missing.log" ||
+# CMake wraps its messages: the lines are joined before the search.
+tr -s ' \n' '  ' <"$work/missing.log" | grep -q 'CPACK_PARLUME_SIGN_KEY names ".*sem-chave.pem", which is no file' ||
   fail "the missing key was not named: $(cat "$work/missing.log")"
 echo "ok: $signed files and the installer signed"

@@ -56,7 +56,7 @@ class SchannelTest : public testing_support::ConsoleTest {
   }
 
   std::string Address(const std::string& server, const std::string& host = "localhost") {
-    return "https://" + host + ":" + std::to_string(ports_.at(server)) + "/big.txt";
+    return "https://" + host + ":" + std::to_string(ports_.at(server)) + "/big.http";
   }
 
   std::map<std::string, int> ports_;
@@ -243,7 +243,7 @@ TEST_F(SchannelTest, BrokenOrCutRecordEndsTheBodyWhereItBroke) {
   };
   for (const auto& c : cases) {
     LoopbackServer relay(Relay(ports_.at("good"), 50000, c.fault));
-    HttpResult result = HttpGet("https://localhost:" + std::to_string(relay.Port()) + "/big.txt");
+    HttpResult result = HttpGet("https://localhost:" + std::to_string(relay.Port()) + "/big-open.http");
     EXPECT_EQ(result.status, 200) << c.name;
     EXPECT_LT(result.body.size(), expected.size()) << c.name;
     EXPECT_TRUE(expected.compare(0, result.body.size(), result.body) == 0) << c.name;

@@ -59,13 +59,21 @@ make_certificate self_signed localhost self
 make_certificate untrusted localhost stranger
 make_certificate weak_key localhost authority 1024
 
-# A body of many records: the letters a..z over and over, 100000 bytes.
+# A body of many records: the letters a..z over and over, 100000 bytes,
+# served whole with its length, as web servers send a file (-HTTP serves the
+# answer as written). Without a length the body ends only at the server's
+# goodbye: s_server then keeps the connection until the client says its own,
+# and under Wine SChannel does not report the server's goodbye to the client.
 awk 'BEGIN { for (i = 0; i < 100000; i++) printf "%c", 97 + i % 26 }' > big.txt
+{ printf 'HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: %s\r\n\r\n' "$(wc -c < big.txt)"
+  cat big.txt; } > big.http
+# The same without its length, for bodies that a cut connection ends.
+{ printf 'HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n'; cat big.txt; } > big-open.http
 
 : > servers
 for name in good other_name self_signed untrusted weak_key; do
   # The weak key needs the lowest security level to be served at all.
-  openssl s_server -4 -accept 127.0.0.1:0 -cert "$name.pem" -key "$name.key" -WWW \
+  openssl s_server -4 -accept 127.0.0.1:0 -cert "$name.pem" -key "$name.key" -HTTP \
     -cipher 'DEFAULT:@SECLEVEL=0' > "$name.log" 2>&1 < /dev/null &
   echo $! >> pids
   port=
