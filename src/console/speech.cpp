@@ -7,12 +7,12 @@
 // handed to it and spoken in the background. The user's own screen reader is
 // such an engine, and takes recorded words as their text and the cursor's
 // line for a braille display. Recorded words and messages, character sounds,
-// the click, the beep and touch tones are played through the wave player. A key waiting in the key queue stops everything at once and
-// stays queued. Each request is also written to the trace as what the user
-// hears. A text's pieces are worked out first and then played, so tools can
-// show what will be heard; two settings shape them: the news reading (the
-// press's notations rewritten into words first) and punctuation heard as its
-// pauses alone.
+// the click, the beep and touch tones are played through the wave player. A
+// key waiting in the key queue stops everything at once and stays queued.
+// Each request is also written to the trace as what the user hears. A text's
+// pieces are worked out first and then played, so tools can show what will be
+// heard; two settings shape them: the news reading (the press's notations
+// rewritten into words first) and punctuation heard as its pauses alone.
 //
 // The console and the voices lean on each other: speaking needs the number
 // reader and the synthesizer of voice/, and the voices play what they make
