@@ -21,9 +21,6 @@ else()
 endif()
 set(PARLUME_TLS_SOURCES src/net/tls.cpp src/net/tls_schannel.cpp)
 
-# The programs, the recorded words and the packages, on every system.
-set(PARLUME_PROGRAMS ON)
-
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   find_package(OpenSSL REQUIRED)
@@ -71,7 +68,7 @@ function(korale_system_libraries target)
     add_dependencies(${target} espeak-ng espeak_data)
     return()
   endif()
-  if(PARLUME_PROGRAMS)
+  if(NOT CMAKE_CROSSCOMPILING)
     pkg_check_modules(NCURSESW REQUIRED IMPORTED_TARGET ncursesw)
     pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_ttf)
     pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
