@@ -441,6 +441,13 @@ int LoudStretches(const std::string& wav) {
   return loud;
 }
 
+// A program of the build as this system starts it: a cross build's through
+// its emulator.
+std::vector<std::string> Started(std::vector<std::string> argv) {
+  if (*PROGRAM_RUNNER) argv.insert(argv.begin(), PROGRAM_RUNNER);
+  return argv;
+}
+
 // The greeting and the closing message of the real program are audible.
 TEST(SpeechCapture, ProgramGreetingIsRealSpeech) {
   std::string program = std::string(BIN_DIR) + "/parlume";
@@ -456,7 +463,7 @@ TEST(SpeechCapture, ProgramGreetingIsRealSpeech) {
   setenv("KORALE_KEYS", (dir + "/keys").c_str(), 1);
   setenv("KORALE_TRACE", (dir + "/trace").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-  int code = testing_support::RunProgram({program});
+  int code = testing_support::RunProgram(Started({program}));
   setenv("KORALE_AUDIO", "null", 1);
   unsetenv("KORALE_KEYS");
   unsetenv("KORALE_TRACE");
@@ -475,15 +482,15 @@ TEST(SpeechCapture, ToolWritesWhatSpeakPlays) {
   char pattern[] = "/tmp/korale-say-XXXXXX";
   std::string dir = mkdtemp(pattern);
   setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-  EXPECT_EQ(testing_support::RunProgram({tool, "say", "Bom dia, amigo", dir + "/say.wav"}), 0);
+  EXPECT_EQ(testing_support::RunProgram(Started({tool, "say", "Bom dia, amigo", dir + "/say.wav"})), 0);
   EXPECT_GT(LoudStretches(dir + "/say.wav"), 40);
-  EXPECT_EQ(testing_support::RunProgram({tool, "say", "", dir + "/empty.wav"}), 0);
+  EXPECT_EQ(testing_support::RunProgram(Started({tool, "say", "", dir + "/empty.wav"})), 0);
   EXPECT_EQ(testing_support::ReadText(dir + "/empty.wav").size(), 44u);
   // Without the installation data it says so and fails.
   const char* root = std::getenv("KORALE_ROOT");
   std::string saved = root ? root : "";
   setenv("KORALE_ROOT", (dir + "/nowhere").c_str(), 1);
-  EXPECT_NE(testing_support::RunProgram({tool, "say", "Bom dia", dir + "/lost.wav"}), 0);
+  EXPECT_NE(testing_support::RunProgram(Started({tool, "say", "Bom dia", dir + "/lost.wav"})), 0);
   EXPECT_FALSE(std::filesystem::exists(dir + "/lost.wav"));
   if (root) setenv("KORALE_ROOT", saved.c_str(), 1);
   else unsetenv("KORALE_ROOT");

@@ -18,7 +18,7 @@ fail() {
 deb=$(ls "$work"/parlume_*_arm64.deb 2>/dev/null) || fail "no arm64 package: $(ls "$work")"
 [ "$(dpkg-deb -f "$deb" Architecture)" = arm64 ] || fail "architecture $(dpkg-deb -f "$deb" Architecture)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libssl3 libncursesw6 libsqlite3-0 libespeak-ng1; do
+for library in libc6 libstdc++6 libssl3 libtinfo6 zlib1g libsqlite3-0 libespeak-ng1; do
   case $depends in *"$library"*) ;; *) fail "$library is not among the dependencies: $depends" ;; esac
 done
 dpkg-deb -x "$deb" "$work/root"
