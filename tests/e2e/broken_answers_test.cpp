@@ -95,18 +95,7 @@ class BrokenAnswers : public ::testing::Test {
   }
   // Each expected line heard, in this order.
   testing::AssertionResult Heard(const std::vector<std::string>& expected) {
-    std::vector<std::string> trace = ReadLines(dir_ + "/trace");
-    auto at = trace.begin();
-    for (const std::string& line : expected) {
-      at = std::find_if(at, trace.end(), [&](const std::string& t) { return Matches(t, line); });
-      if (at == trace.end()) {
-        std::string all;
-        for (const std::string& t : trace) all += "\n  " + t;
-        return testing::AssertionFailure() << "not heard in order: " << line << all;
-      }
-      ++at;
-    }
-    return testing::AssertionSuccess();
+    return testing_support::HeardInOrder(ReadLines(dir_ + "/trace"), expected, Matches);
   }
   int Count(const std::string& expected) {
     std::vector<std::string> trace = ReadLines(dir_ + "/trace");

@@ -60,23 +60,12 @@ class NewsMemory : public ::testing::Test {
          "KORALE_TRACE=" + dir_ + "/trace"});
   }
   std::vector<std::string> Trace() { return ReadLines(dir_ + "/trace"); }
+  // A message is played when recorded, synthesized otherwise: "play X|say Y".
   testing::AssertionResult Heard(const std::vector<std::string>& expected) {
-    std::vector<std::string> trace = Trace();
-    auto at = trace.begin();
-    for (const std::string& line : expected) {
-      // A message is played when recorded, synthesized otherwise.
-      at = std::find_if(at, trace.end(), [&](const std::string& t) {
-        size_t bar = line.find('|');
-        return bar == std::string::npos ? t == line : t == line.substr(0, bar) || t == line.substr(bar + 1);
-      });
-      if (at == trace.end()) {
-        std::string all;
-        for (const std::string& t : trace) all += "\n  " + t;
-        return testing::AssertionFailure() << "not heard in order: " << line << all;
-      }
-      ++at;
-    }
-    return testing::AssertionSuccess();
+    return testing_support::HeardInOrder(Trace(), expected, [](const std::string& t, const std::string& line) {
+      size_t bar = line.find('|');
+      return bar == std::string::npos ? t == line : t == line.substr(0, bar) || t == line.substr(bar + 1);
+    });
   }
 
   std::mutex mutex_;

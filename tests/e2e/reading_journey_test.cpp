@@ -20,6 +20,7 @@
 
 namespace {
 
+using testing_support::HeardInOrder;
 using testing_support::ReadLines;
 using testing_support::ReadText;
 using testing_support::WriteFileTo;
@@ -48,21 +49,6 @@ std::string Open(Channel channel) {
   std::string keys = "N<ENTER>";
   for (int i = 1; i < channel; ++i) keys += "<DOWN>";
   return keys + "<ENTER>";
-}
-
-// Each expected line is heard after the one before it.
-testing::AssertionResult HeardInOrder(const std::vector<std::string>& trace, const std::vector<std::string>& expected) {
-  auto at = trace.begin();
-  for (const std::string& line : expected) {
-    at = std::find(at, trace.end(), line);
-    if (at == trace.end()) {
-      std::string heard;
-      for (const std::string& t : trace) heard += "\n  " + t;
-      return testing::AssertionFailure() << "not heard in order: \"" << line << "\"; heard:" << heard;
-    }
-    ++at;
-  }
-  return testing::AssertionSuccess();
 }
 
 int Count(const std::vector<std::string>& lines, const std::string& line) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -144,6 +145,21 @@ std::string ConsoleTest::Row(int row) const {
 
 void WriteFileTo(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+testing::AssertionResult HeardInOrder(const std::vector<std::string>& trace, const std::vector<std::string>& expected,
+                                      const TraceMatch& matches) {
+  auto at = trace.begin();
+  for (const std::string& line : expected) {
+    at = std::find_if(at, trace.end(), [&](const std::string& t) { return matches ? matches(t, line) : t == line; });
+    if (at == trace.end()) {
+      std::string heard;
+      for (const std::string& t : trace) heard += "\n  " + t;
+      return testing::AssertionFailure() << "not heard in order: \"" << line << "\"; heard:" << heard;
+    }
+    ++at;
+  }
+  return testing::AssertionSuccess();
 }
 
 std::string ReadText(const std::string& path) {

@@ -98,6 +98,11 @@ int RunProgram(const std::vector<std::string>& argv, const std::vector<std::stri
 // else one that cannot be opened at all.
 void PlaceUnusableLibrary(const std::string& dir, const std::string& soname, bool loads);
 std::string ReadText(const std::string& path);
+// Each expected line of a trace is heard after the one before it; `matches`
+// (exact equality when absent) tells whether a heard line is the expected one.
+using TraceMatch = std::function<bool(const std::string& heard, const std::string& expected)>;
+testing::AssertionResult HeardInOrder(const std::vector<std::string>& trace, const std::vector<std::string>& expected,
+                                      const TraceMatch& matches = {});
 // Writes bytes as they are.
 void WriteFileTo(const std::string& path, const std::string& bytes);
 std::vector<std::string> ReadLines(const std::string& path);
